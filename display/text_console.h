@@ -1,0 +1,48 @@
+// TextConsole: text in the character cells of the graphics surface.
+//
+// Glyphs of `font_8x8` are painted straight into the surface's raster, one
+// byte of text per cell, all 64 pixels of a cell written (glyph pixels in the
+// text colour, the rest colour 0). Text ignores the viewport, the world
+// window and the last point. No cursor mark is ever drawn: the cursor is just
+// the cell where the next character goes.
+//
+// Refused arguments throw RunTimeError 5 and change nothing.
+#pragma once
+
+#include "display/graphics_surface.h"
+
+#include <cstdint>
+#include <span>
+
+namespace display {
+
+class TextConsole {
+public:
+    explicit TextConsole(GraphicsSurface& surface);
+    ~TextConsole();
+    TextConsole(TextConsole const&) = delete;
+    TextConsole& operator=(TextConsole const&) = delete;
+
+    // Rows scroll_top..scroll_bottom and text_rows itself; columns 1..text_columns.
+    void locate(std::int16_t row, std::int16_t column);
+    // 0..15.
+    void set_text_colour(std::int16_t colour);
+    // Paints `text` from the cursor on and ends the line. A text that does not
+    // fit in the rest of the row starts on the next one, unless it is printed
+    // from column 1.
+    void print_line(std::span<std::uint8_t const> text);
+
+    std::int16_t cursor_row() const { return m_cursor.row; }
+    std::int16_t cursor_column() const { return m_cursor.column; }
+
+    // The steps of print_line, public so that they can be checked on their own.
+    void end_line();
+    void scroll_text_up();
+    void paint_glyph(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour);
+
+private:
+    GraphicsSurface& m_surface;
+    TextCursor m_cursor;
+};
+
+}  // namespace display

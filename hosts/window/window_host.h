@@ -1,0 +1,13 @@
+// The window host: the intro in an SDL2 window.
+#pragma once
+
+#include "hosts/common/host.h"
+#include "hosts/common/options.h"
+
+#include <memory>
+
+namespace hosts {
+
+std::unique_ptr<Host> make_window_host(Options const& options);
+
+}  // namespace hosts

@@ -1,0 +1,58 @@
+// IntroDriver: the intro's set-up sequence and its main-loop iteration.
+//
+// The driver owns the one graphics surface and text console and the state of
+// the star field and the banner. A host runs `set_up()` once and then
+// `run_iteration()` until it reports that the run has ended; how often it
+// shows the raster in between, and how fast it iterates, is the host's
+// business. Nothing here waits, reads a clock or does I/O: keystrokes come
+// through the KeyboardInput, and the end of the run (what the display
+// returns to, the exit status) is carried out by the host.
+//
+// Run-time errors come out as display::RunTimeError.
+#pragma once
+
+#include "display/graphics_surface.h"
+#include "display/text_console.h"
+#include "intro/banner_typer.h"
+#include "intro/byte_string.h"
+#include "intro/keyboard.h"
+#include "intro/star_field.h"
+
+#include <cstdint>
+
+namespace intro {
+
+enum class RunState { running, ended };
+
+class IntroDriver {
+public:
+    explicit IntroDriver(KeyboardInput keyboard, StarField::TableAllocator allocator = &StarField::allocate_table);
+    IntroDriver(IntroDriver const&) = delete;
+    IntroDriver& operator=(IntroDriver const&) = delete;
+
+    // The nine set-up steps, in order.
+    void set_up();
+    // One main-loop iteration: move the pair, poll the keyboard (the run ends
+    // here if a key came or redirected input ran out), draw the pair, one
+    // banner step, the drift check.
+    RunState run_iteration();
+
+    display::GraphicsSurface const& surface() const { return m_surface; }
+    display::TextConsole const& console() const { return m_console; }
+    StarField const& star_field() const { return m_stars; }
+    BannerTyper const& banner_typer() const { return m_banner; }
+    ByteString const& last_key() const { return m_last_key; }
+    // Iterations that ran to their end.
+    std::uint64_t completed_iterations() const { return m_completed_iterations; }
+
+private:
+    KeyboardInput m_keyboard;
+    display::GraphicsSurface m_surface;
+    display::TextConsole m_console;
+    StarField m_stars;
+    BannerTyper m_banner;
+    ByteString m_last_key;
+    std::uint64_t m_completed_iterations = 0;
+};
+
+}  // namespace intro

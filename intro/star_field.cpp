@@ -1,0 +1,188 @@
+#include "intro/star_field.h"
+
+#include "display/numeric.h"
+#include "display/run_time_error.h"
+
+#include <new>
+
+namespace intro {
+
+namespace {
+
+constexpr float world_width = 640.0f;
+constexpr float world_height = 350.0f;
+constexpr std::int16_t fast_colour = 15;
+constexpr std::int16_t slow_colour = 8;
+constexpr std::int16_t scatter_colour = 15;
+constexpr std::int16_t erase_colour = 0;
+constexpr float sweeps_per_drift = 15.0f;
+
+}  // namespace
+
+std::unique_ptr<float[]> StarField::allocate_table(std::size_t count)
+{
+    return std::unique_ptr<float[]>(new (std::nothrow) float[count]());
+}
+
+StarField::StarField(display::GraphicsSurface& surface, TableAllocator allocator)
+    : m_surface(surface)
+    , m_allocator(allocator)
+{
+}
+
+std::size_t StarField::fast() const
+{
+    return static_cast<std::size_t>(display::round_to_int16(m_star_index));
+}
+
+std::size_t StarField::slow() const
+{
+    return static_cast<std::size_t>(display::round_to_int16(display::Extended { m_star_index } + 1));
+}
+
+void StarField::create_star_tables()
+{
+    m_star_count = 80.0f;
+    // Indices 0 to round(star_count + 1): 82 singles per table.
+    auto const size = static_cast<std::size_t>(display::round_to_int16(display::Extended { m_star_count } + 1)) + 1;
+    auto star_x = m_allocator(size);
+    if (!star_x)
+        display::fail_out_of_memory("star_field.create_star_tables");
+    auto star_y = m_allocator(size);
+    if (!star_y)
+        display::fail_out_of_memory("star_field.create_star_tables");
+    m_star_x = std::move(star_x);
+    m_star_y = std::move(star_y);
+    m_table_size = size;
+}
+
+void StarField::scatter_stars()
+{
+    using display::Extended;
+    // The condition is tested after each pass, so the body runs at least once.
+    do {
+        m_star_index = m_star_index + 2.0f;
+        std::size_t const f = fast();
+        std::size_t const s = slow();
+        m_star_x[f] = next_random() * world_width;
+        m_star_y[f] = next_random() * world_height;
+        m_surface.plot_point(m_star_x[f], m_star_y[f], scatter_colour);
+        m_star_x[s] = next_random() * world_width;
+        m_star_y[s] = next_random() * world_height;
+        m_surface.plot_point(m_star_x[s], m_star_y[s], scatter_colour);
+    } while (!(Extended { m_star_index } + 1 == Extended { m_star_count } + 1
+        || Extended { m_star_index } == Extended { m_star_count } + 1));
+    m_drift_x = -25.0f;
+    m_drift_y = -25.0f;
+}
+
+void StarField::move_star_pair()
+{
+    using display::Extended;
+    m_star_index = m_star_index + 2.0f;
+    if (m_star_index > m_star_count || Extended { m_star_index } + 1 > Extended { m_star_count }) {
+        m_star_index = 1.0f;
+        m_sweep_count = m_sweep_count + 1.0f;
+    }
+    std::size_t const f = fast();
+    std::size_t const s = slow();
+    float* const x = m_star_x.get();
+    float* const y = m_star_y.get();
+
+    m_surface.plot_point(x[f], y[f], erase_colour);
+    m_surface.plot_point(x[s], y[s], erase_colour);
+
+    x[f] = x[f] + m_drift_x;
+    y[f] = y[f] + m_drift_y;
+    // Halving a single is exact, so each of these is still one rounding.
+    x[s] = m_drift_x / 2.0f + x[s];
+    y[s] = m_drift_y / 2.0f + y[s];
+
+    // The eight edge tests, in this order, each exactly once. A test that
+    // holds saves the star's whole position, brings the tested coordinate
+    // back in and erases at the saved position; later tests see the result.
+    auto const save_fast = [&] {
+        m_fast_saved_x = x[f];
+        m_fast_saved_y = y[f];
+    };
+    auto const save_slow = [&] {
+        m_slow_saved_x = x[s];
+        m_slow_saved_y = y[s];
+    };
+    auto const erase_fast_saved = [&] { m_surface.plot_point(m_fast_saved_x, m_fast_saved_y, erase_colour); };
+    auto const erase_slow_saved = [&] { m_surface.plot_point(m_slow_saved_x, m_slow_saved_y, erase_colour); };
+
+    if (x[f] > world_width) {
+        save_fast();
+        x[f] = x[f] + -world_width;
+        erase_fast_saved();
+    }
+    if (y[f] > world_height) {
+        save_fast();
+        y[f] = y[f] + -world_height;
+        erase_fast_saved();
+    }
+    if (x[s] > world_width) {
+        save_slow();
+        x[s] = x[s] + -world_width;
+        erase_slow_saved();
+    }
+    if (y[s] > world_height) {
+        save_slow();
+        y[s] = y[s] + -world_height;
+        erase_slow_saved();
+    }
+    if (x[f] < 0.0f) {
+        save_fast();
+        x[f] = x[f] + world_width;
+        erase_fast_saved();
+    }
+    if (y[f] < 0.0f) {
+        save_fast();
+        y[f] = y[f] + world_height;
+        erase_fast_saved();
+    }
+    if (x[s] < 0.0f) {
+        save_slow();
+        x[s] = x[s] + world_width;
+        erase_slow_saved();
+    }
+    if (y[s] < 0.0f) {
+        save_slow();
+        y[s] = y[s] + world_height;
+        erase_slow_saved();
+    }
+}
+
+void StarField::draw_star_pair()
+{
+    std::size_t const f = fast();
+    std::size_t const s = slow();
+    m_surface.plot_point(m_star_x[f], m_star_y[f], fast_colour);
+    m_surface.plot_point(m_star_x[s], m_star_y[s], slow_colour);
+}
+
+void StarField::reroll_drift()
+{
+    if (m_sweep_count != sweeps_per_drift)
+        return;
+    // Each draw is held as a single before the sums are formed.
+    float const a = next_random() * 20.0f;
+    float const b = next_random() * 20.0f;
+    float const c = next_random() * -20.0f;
+    float const d = next_random() * -20.0f;
+    m_drift_y = b + c;
+    m_drift_x = a + d;
+    m_sweep_count = 1.0f;
+}
+
+float StarField::next_random()
+{
+    // Only the low 24 bits of the product matter; 64-bit arithmetic keeps it exact.
+    m_random_state = static_cast<std::uint32_t>(
+        (std::uint64_t { m_random_state } * 0xFD43FD + 0xC39EC3) & 0xFFFFFF);
+    // Exact: the state has at most 24 significant bits.
+    return static_cast<float>(m_random_state) / 16777216.0f;
+}
+
+}  // namespace intro

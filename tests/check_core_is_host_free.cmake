@@ -1,0 +1,22 @@
+# Fails when a file of the core (intro/, display/) includes a host header or
+# reaches for I/O, a clock or the process exit.
+file(GLOB_RECURSE core_files ${SOURCE_DIR}/intro/*.h ${SOURCE_DIR}/intro/*.cpp
+    ${SOURCE_DIR}/display/*.h ${SOURCE_DIR}/display/*.cpp)
+set(forbidden
+    "#include <(SDL|png|unistd|termios|fcntl|signal|csignal|cstdio|stdio|iostream|fstream|ostream|istream|sstream|chrono|thread|ctime|time|sys/)"
+    "[^_a-z](printf|fopen|puts|exit|abort|getenv|system)[ ]*\\(")
+set(failures "")
+foreach(file IN LISTS core_files)
+    file(READ ${file} text)
+    foreach(pattern IN LISTS forbidden)
+        string(REGEX MATCH "${pattern}" hit "${text}")
+        if(hit)
+            string(APPEND failures "${file}: ${hit}\n")
+        endif()
+    endforeach()
+endforeach()
+if(failures)
+    message(FATAL_ERROR "host code in the core:\n${failures}")
+endif()
+list(LENGTH core_files count)
+message(STATUS "${count} core files checked")

@@ -1,0 +1,356 @@
+// The graphics surface: modes, text-grid sizes, viewports, world windows,
+// the world-to-pixel mapping with its exact halves, plotting and refusals.
+#include "display/graphics_surface.h"
+#include "display/numeric.h"
+#include "display/run_time_error.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using display::GraphicsSurface;
+using display::PixelPoint;
+
+namespace {
+
+void expect_refused(std::function<void()> const& call, std::string const& what)
+{
+    try {
+        call();
+        ADD_FAILURE() << what << " was accepted";
+    } catch (display::RunTimeError const& error) {
+        EXPECT_EQ(error.number(), display::RunTimeErrorNumber::illegal_function_call) << what;
+        EXPECT_STREQ(error.message(), "Unzul\xC3\xA4ssiger Funktionsaufruf") << what;
+    }
+}
+
+std::unique_ptr<GraphicsSurface> mode_9_surface()
+{
+    auto surface = std::make_unique<GraphicsSurface>();
+    surface->set_screen_mode(display::graphics_mode_640x350);
+    return surface;
+}
+
+TEST(RoundToInt16, TiesGoToEven)
+{
+    struct Case {
+        display::Extended value;
+        std::int16_t expected;
+    };
+    for (Case const c : { Case { 2.5L, 2 }, Case { 3.5L, 4 }, Case { -0.5L, 0 }, Case { -1.5L, -2 },
+             Case { 0.49999999L, 0 }, Case { 318.5L, 318 }, Case { 163.5L, 164 }, Case { -24.6L, -25 } })
+        EXPECT_EQ(display::round_to_int16(c.value), c.expected) << static_cast<double>(c.value);
+}
+
+TEST(RoundToInt16, SaturatesOutsideTheRange)
+{
+    EXPECT_EQ(display::round_to_int16(1e9L), 32767);
+    EXPECT_EQ(display::round_to_int16(-1e9L), -32768);
+    EXPECT_EQ(display::round_to_int16(std::numeric_limits<display::Extended>::quiet_NaN()), -32768);
+}
+
+TEST(GraphicsSurface, StartsInTheTextScreenWhereDrawingIsRefused)
+{
+    GraphicsSurface surface;
+    EXPECT_EQ(surface.screen_mode(), 0);
+    expect_refused([&] { surface.plot_point(1, 1, 15); }, "plot_point in mode 0");
+    expect_refused([&] { surface.set_viewport(0, 0, 10, 10); }, "set_viewport in mode 0");
+    expect_refused([&] { surface.set_world_window(0, 0, 1, 1); }, "set_world_window in mode 0");
+    expect_refused([&] { surface.set_screen_mode(0); }, "mode 0");
+    expect_refused([&] { surface.set_screen_mode(12); }, "mode 12");
+}
+
+TEST(GraphicsSurface, ModeNineFields)
+{
+    auto surface = mode_9_surface();
+    EXPECT_EQ(surface->screen_mode(), 9);
+    EXPECT_EQ(surface->text_columns(), 80);
+    EXPECT_EQ(surface->text_rows(), 25);
+    EXPECT_EQ(surface->cell_height(), 14);
+    EXPECT_EQ(surface->scroll_top(), 1);
+    EXPECT_EQ(surface->scroll_bottom(), 24);
+    EXPECT_EQ(surface->foreground_colour(), 15);
+    EXPECT_EQ(surface->background_colour(), 0);
+    EXPECT_EQ(surface->view_right(), 639);
+    EXPECT_EQ(surface->view_bottom(), 349);
+    EXPECT_FALSE(surface->view_set());
+    EXPECT_FALSE(surface->window_active());
+    EXPECT_EQ(surface->last_point(), (PixelPoint { 320, 175 }));
+    EXPECT_EQ(surface->palette(), display::default_palette);
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 0);
+}
+
+TEST(GraphicsSurface, DefaultPaletteHasBrownAndTheBrightColours)
+{
+    // Colour 6 is brown, not dark yellow; the bright half adds 0x55.
+    EXPECT_EQ(display::default_palette[6], (display::Rgb { 0xAA, 0x55, 0x00 }));
+    EXPECT_EQ(display::default_palette[8], (display::Rgb { 0x55, 0x55, 0x55 }));
+    EXPECT_EQ(display::default_palette[9], (display::Rgb { 0x55, 0x55, 0xFF }));
+    EXPECT_EQ(display::default_palette[14], (display::Rgb { 0xFF, 0xFF, 0x55 }));
+}
+
+TEST(GraphicsSurface, RepeatedModeOrSizeChangesNothing)
+{
+    auto surface = test_support::intro_surface();
+    surface->plot_point(320, 175, 12);
+    PixelPoint const last = surface->last_point();
+    surface->set_screen_mode(9);
+    surface->set_text_size(80, 43);
+    surface->set_text_size(-1, -1);
+    surface->set_text_size(80, -1);
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 1);
+    EXPECT_TRUE(surface->view_set());
+    EXPECT_TRUE(surface->window_active());
+    EXPECT_EQ(surface->last_point(), last);
+}
+
+TEST(GraphicsSurface, TextSizeResetsGridViewportAndWindow)
+{
+    auto surface = test_support::intro_surface();
+    surface->plot_point(100, 100, 15);
+    surface->set_text_size(80, 25);
+    EXPECT_EQ(surface->text_rows(), 25);
+    EXPECT_EQ(surface->cell_height(), 14);
+    EXPECT_EQ(surface->scroll_bottom(), 24);
+    EXPECT_FALSE(surface->view_set());
+    EXPECT_FALSE(surface->window_active());
+    EXPECT_EQ(surface->last_point(), (PixelPoint { 320, 175 }));
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 0);
+    surface->set_text_size(-1, 43);
+    EXPECT_EQ(surface->cell_height(), 8);
+    EXPECT_EQ(surface->scroll_bottom(), 42);
+}
+
+TEST(GraphicsSurface, TextSizeRefusals)
+{
+    auto surface = mode_9_surface();
+    for (auto const& [columns, rows] : std::vector<std::pair<std::int16_t, std::int16_t>> {
+             { 256, 25 }, { 80, 256 }, { -2, 25 }, { 80, -5 }, { 40, 25 }, { 80, 50 } }) {
+        expect_refused([&] { surface->set_text_size(columns, rows); },
+            "set_text_size(" + std::to_string(columns) + ", " + std::to_string(rows) + ")");
+        EXPECT_EQ(surface->text_rows(), 25);
+    }
+}
+
+TEST(GraphicsSurface, IntroViewportAndWindow)
+{
+    auto surface = test_support::intro_surface();
+    EXPECT_EQ(surface->view_left(), 1);
+    EXPECT_EQ(surface->view_top(), 1);
+    EXPECT_EQ(surface->view_right(), 638);
+    EXPECT_EQ(surface->view_bottom(), 328);
+    EXPECT_EQ(surface->origin_x(), 1);
+    EXPECT_EQ(surface->origin_y(), 1);
+    EXPECT_EQ(surface->span_x(), 637);
+    EXPECT_EQ(surface->span_y(), 327);
+    EXPECT_EQ(surface->last_point(), (PixelPoint { 320, 165 }));
+    EXPECT_EQ(surface->scale_x(), 637.0 / 640.0);
+    EXPECT_EQ(surface->scale_y(), 327.0 / 350.0);
+    EXPECT_EQ(surface->world_x_max(), 640.0);
+    EXPECT_EQ(surface->world_y_max(), 350.0);
+    // The set-up draws nothing.
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 0);
+}
+
+TEST(MapPoint, CornersLimitsAndExactHalves)
+{
+    auto surface = test_support::intro_surface();
+    struct Case {
+        float x;
+        float y;
+        PixelPoint expected;
+        char const* what;
+    };
+    std::vector<Case> const cases = {
+        { 0, 350, { 1, 1 }, "top-left corner" },
+        { 640, 350, { 638, 1 }, "top-right corner" },
+        { 0, 0, { 1, 328 }, "bottom-left corner" },
+        { 640, 0, { 638, 328 }, "bottom-right corner" },
+        { -0.502f, 175, { 1, 164 }, "just inside the left edge" },
+        { -0.503f, 175, { 0, 164 }, "just outside the left edge" },
+        { 640.5f, 175, { 638, 164 }, "just inside the right edge" },
+        { 640.503f, 175, { 639, 164 }, "just outside the right edge" },
+        { 320, -0.535f, { 320, 328 }, "just inside the bottom edge" },
+        { 320, 350.535f, { 320, 1 }, "just inside the top edge" },
+        { 320, 350.536f, { 320, 0 }, "just outside the top edge" },
+        { -25, -25, { -24, 351 }, "one drift step out, bottom left" },
+        { 665, 375, { 663, -22 }, "one drift step out, top right" },
+        // 320 * scale_x lies a hair above 318.5 and (350 - 175) * scale_y a
+        // hair below 163.5; a product rounded to double would give 319 and 165.
+        { 320, 175, { 320, 164 }, "exact halves need the 64-bit product" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(surface->map_point(c.x, c.y), c.expected) << c.what;
+}
+
+TEST(MapPoint, WithoutWindowAndDownwardWindow)
+{
+    auto surface = mode_9_surface();
+    EXPECT_EQ(surface->map_point(2.5f, 3.5f), (PixelPoint { 2, 4 }));
+    surface->set_viewport(10, 20, 109, 69);
+    EXPECT_EQ(surface->map_point(0, 0), (PixelPoint { 10, 20 }));
+    surface->set_world_window(0, 0, 99, 49, display::WorldYAxis::downward);
+    EXPECT_EQ(surface->map_point(0, 0), (PixelPoint { 10, 20 }));
+    EXPECT_EQ(surface->map_point(99, 49), (PixelPoint { 109, 69 }));
+    surface->set_world_window(99, 49, 0, 0, display::WorldYAxis::upward);
+    EXPECT_EQ(surface->map_point(0, 0), (PixelPoint { 10, 69 }));
+}
+
+TEST(MapPoint, FarPointsNeverWrapIntoTheViewport)
+{
+    auto surface = test_support::intro_surface();
+    for (float const x : { 1e10f, -1e10f, 4e4f, -4e4f }) {
+        surface->plot_point(x, 100, 15);
+        surface->plot_point(100, x, 15);
+    }
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 0);
+}
+
+TEST(PlotPoint, ColourRuleClippingAndLastPoint)
+{
+    auto surface = test_support::intro_surface();
+    surface->plot_point(0, 350, 200);  // 16..255 draw as 15
+    EXPECT_EQ(surface->pixel(1, 1), 15);
+    surface->plot_point(640, 0, 9);
+    EXPECT_EQ(surface->pixel(638, 328), 9);
+    surface->plot_point(640, 0, 0);  // colour 0 erases
+    EXPECT_EQ(surface->pixel(638, 328), 0);
+    surface->plot_point(-25, -25, 15);  // dropped, but remembered
+    EXPECT_EQ(surface->last_point(), (PixelPoint { -24, 351 }));
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 1);
+    EXPECT_EQ(display::drawing_colour(16), 15);
+    EXPECT_EQ(display::drawing_colour(255), 15);
+    EXPECT_EQ(display::drawing_colour(7), 7);
+}
+
+TEST(PlotPoint, IntroViewportNeverTouchesTheFrameOrTheBottomRows)
+{
+    auto surface = test_support::intro_surface();
+    // Sweep the whole window and a margin around it.
+    for (float x = -30; x <= 670; x += 0.25f)
+        for (float y = -30; y <= 380; y += 7.0f)
+            surface->plot_point(x, y, 15);
+    for (int x = 0; x < 640; ++x) {
+        EXPECT_EQ(surface->pixel(x, 0), 0);
+        for (int y = 329; y < 350; ++y)
+            ASSERT_EQ(surface->pixel(x, y), 0) << x << "," << y;
+    }
+    for (int y = 0; y < 350; ++y) {
+        EXPECT_EQ(surface->pixel(0, y), 0);
+        EXPECT_EQ(surface->pixel(639, y), 0);
+    }
+}
+
+TEST(SetViewport, ReversedCornersFillBorderAndCentre)
+{
+    auto surface = mode_9_surface();
+    surface->set_viewport(20, 30, 10, 5, 4, 2);
+    EXPECT_EQ(surface->view_left(), 10);
+    EXPECT_EQ(surface->view_top(), 5);
+    EXPECT_EQ(surface->view_right(), 20);
+    EXPECT_EQ(surface->view_bottom(), 30);
+    // Fill covers the viewport, bounds included; the border lies one pixel outside.
+    EXPECT_EQ(surface->pixel(10, 5), 4);
+    EXPECT_EQ(surface->pixel(20, 30), 4);
+    EXPECT_EQ(surface->pixel(9, 4), 2);
+    EXPECT_EQ(surface->pixel(21, 31), 2);
+    EXPECT_EQ(surface->pixel(15, 4), 2);
+    EXPECT_EQ(surface->pixel(22, 15), 0);
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 11 * 26 + 2 * 13 + 2 * 26);  // fill, then the 13x28 outline
+    EXPECT_EQ(surface->last_point(), (PixelPoint { 10 + 11 / 2, 5 + 26 / 2 }));
+}
+
+TEST(SetViewport, BorderIsClippedToTheScreen)
+{
+    auto surface = mode_9_surface();
+    surface->set_viewport(0, 0, 639, 349, display::omitted, 14);
+    // The whole outline lies off the screen.
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 0);
+    surface->set_viewport(0, 0, 5, 5, display::omitted, 14);
+    EXPECT_EQ(surface->pixel(6, 6), 14);
+    EXPECT_EQ(surface->pixel(6, 0), 14);
+    EXPECT_EQ(surface->pixel(0, 6), 14);
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 13);
+}
+
+TEST(SetViewport, AbsoluteViewportClipsButKeepsScreenCoordinates)
+{
+    auto surface = mode_9_surface();
+    surface->set_viewport(100, 100, 200, 200, display::omitted, display::omitted, display::CoordinateMode::absolute);
+    EXPECT_EQ(surface->origin_x(), 0);
+    EXPECT_EQ(surface->span_x(), 639);
+    EXPECT_EQ(surface->span_y(), 349);
+    EXPECT_EQ(surface->last_point(), (PixelPoint { 320, 175 }));
+    surface->plot_point(150, 150, 3);
+    surface->plot_point(50, 50, 3);
+    EXPECT_EQ(surface->pixel(150, 150), 3);
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 1);
+    surface->set_world_window(0, 0, 639, 349, display::WorldYAxis::downward);
+    EXPECT_EQ(surface->map_point(639, 349), (PixelPoint { 639, 349 }));
+}
+
+TEST(SetViewport, KeepsTheWorldWindowAndFitsIt)
+{
+    auto surface = test_support::intro_surface();
+    surface->set_viewport(0, 0, 320, 175);
+    EXPECT_TRUE(surface->window_active());
+    EXPECT_EQ(surface->world_x_max(), 640.0);
+    EXPECT_EQ(surface->scale_x(), 320.0 / 640.0);
+    EXPECT_EQ(surface->scale_y(), 175.0 / 350.0);
+    EXPECT_EQ(surface->map_point(640, 0), (PixelPoint { 320, 175 }));
+}
+
+TEST(SetViewport, RefusalsChangeNothing)
+{
+    auto surface = test_support::intro_surface();
+    struct Case {
+        std::int16_t x1, y1, x2, y2;
+        char const* what;
+    };
+    for (Case const c : { Case { 5, 5, 5, 10, "equal x" }, Case { 5, 7, 10, 7, "equal y" },
+             Case { -1, 0, 10, 10, "negative x" }, Case { 0, 10, 10, -1, "negative y" },
+             Case { 0, 0, 640, 10, "x past 639" }, Case { 0, 0, 10, 350, "y past 349" } }) {
+        expect_refused([&] { surface->set_viewport(c.x1, c.y1, c.x2, c.y2, 15, 15); }, c.what);
+        EXPECT_EQ(surface->view_left(), 1) << c.what;
+        EXPECT_EQ(surface->view_bottom(), 328) << c.what;
+        EXPECT_EQ(surface->last_point(), (PixelPoint { 320, 165 })) << c.what;
+        EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 0) << c.what;
+    }
+}
+
+TEST(SetWorldWindow, RefusalsChangeNothing)
+{
+    auto surface = test_support::intro_surface();
+    expect_refused([&] { surface->set_world_window(3, 0, 3, 10); }, "equal x");
+    expect_refused([&] { surface->set_world_window(0, 4, 10, 4); }, "equal y");
+    EXPECT_TRUE(surface->window_active());
+    EXPECT_EQ(surface->scale_x(), 637.0 / 640.0);
+}
+
+TEST(ClearScreen, WholeScreenOrViewportOnly)
+{
+    auto surface = mode_9_surface();
+    surface->set_viewport(0, 0, 639, 349, 7);
+    surface->set_viewport(10, 10, 20, 20);
+    surface->clear_screen();
+    // Only the viewport is cleared, and last_point moves to its centre.
+    EXPECT_EQ(surface->pixel(15, 15), 0);
+    EXPECT_EQ(surface->pixel(5, 5), 7);
+    EXPECT_EQ(surface->pixel(21, 21), 7);
+    EXPECT_EQ(surface->last_point(), (PixelPoint { 15, 15 }));
+
+    // With no viewport set, clear_screen clears everything.
+    surface->set_text_size(80, 43);
+    surface->set_viewport(0, 0, 639, 349, 7);
+    surface->set_text_size(80, 25);  // resets the viewport, and clears as a mode change does
+    surface->set_viewport(0, 0, 639, 349, 7, display::omitted, display::CoordinateMode::absolute);
+    surface->set_text_size(80, 43);
+    surface->set_viewport(0, 0, 639, 349, 7);
+    surface->set_text_size(80, 25);
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 0);
+}
+
+}  // namespace

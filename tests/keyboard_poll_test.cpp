@@ -1,0 +1,148 @@
+// The keyboard poll: what each kind of keystroke gives, that a poll takes at
+// most one keystroke, and the redirected-input mode.
+#include "intro/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using intro::PcKeystroke;
+
+namespace {
+
+std::string as_text(intro::ByteString const& key)
+{
+    return std::string(key.view());
+}
+
+TEST(PollKey, ResultForEachKindOfKeystroke)
+{
+    struct Case {
+        PcKeystroke key;
+        std::string expected;
+        char const* what;
+    };
+    std::vector<Case> const cases = {
+        { { 13, 0x1C }, "\r", "Enter" },
+        { { 27, 0x01 }, "\x1B", "Esc" },
+        { { 'a', 0x1E }, "a", "a letter" },
+        { { 3, 0x2E }, "\x03", "Ctrl+C" },
+        { { 0x84, 0 }, "\x84", "a code page 437 character typed with Alt and the keypad" },
+        { { 0, 59 }, std::string("\0;", 2), "F1" },
+        { { 0, 140 }, std::string("\0\x8C", 2), "Alt+F12, the last listed scan code" },
+        { { 0, 45 }, std::string("\0-", 2), "Alt+X" },
+        { { 0, 15 }, std::string("\0\x0F", 2), "Shift+Tab" },
+        { { 0, 3 }, std::string("\0\x03", 2), "Ctrl+2" },
+        { { 0xE0, 72 }, std::string("\0H", 2), "grey Up: 0xE0 counts as no character code" },
+        { { 0xE0, 83 }, std::string("\0S", 2), "grey Delete" },
+        { { 0xF0, 71 }, std::string("\0G", 2), "0xF0 counts as no character code" },
+        { { 0, 0 }, "", "Ctrl+Break" },
+        { { 0xE0, 141 }, "", "Ctrl+Up" },
+        { { 0xE0, 145 }, "", "Ctrl+Down" },
+        { { 0, 146 }, "", "Ctrl+Insert" },
+        { { 0, 0x1C }, "", "Alt+Enter" },
+        { { 0, 1 }, "", "Alt+Esc" },
+        { { 0, 14 }, "", "Alt+Backspace" },
+        { { 0, 74 }, "", "Alt+keypad minus" },
+        { { 0, 78 }, "", "Alt+keypad plus" },
+        { { 253, 0 }, "", "character code 253" },
+    };
+    for (Case const& c : cases) {
+        intro::KeyQueue queue;
+        queue.push(c.key);
+        intro::PollResult const result = intro::poll_key({ &queue, nullptr });
+        EXPECT_EQ(as_text(result.key), c.expected) << c.what;
+        EXPECT_FALSE(result.end_of_input);
+        EXPECT_TRUE(queue.empty()) << c.what << ": the keystroke is consumed";
+    }
+}
+
+TEST(PollKey, ReportedScanCodes)
+{
+    std::vector<int> reported;
+    for (int scan = 0; scan < 256; ++scan)
+        if (intro::is_reported_scan_code(static_cast<std::uint8_t>(scan)))
+            reported.push_back(scan);
+    std::vector<int> expected = { 3 };
+    for (auto const& [low, high] : { std::pair { 15, 25 }, { 30, 38 }, { 44, 50 }, { 59, 68 }, { 71, 73 } })
+        for (int scan = low; scan <= high; ++scan)
+            expected.push_back(scan);
+    expected.push_back(75);
+    expected.push_back(77);
+    for (int scan = 79; scan <= 140; ++scan)
+        expected.push_back(scan);
+    EXPECT_EQ(reported, expected);
+}
+
+TEST(PollKey, TakesAtMostOneKeystrokeAndNeverWaits)
+{
+    intro::KeyQueue queue;
+    EXPECT_TRUE(intro::poll_key({ &queue, nullptr }).key.empty());
+    queue.push({ 0, 0 });      // ignored
+    queue.push({ 'x', 0x2D });
+    queue.push({ 'y', 0x15 });
+    EXPECT_TRUE(intro::poll_key({ &queue, nullptr }).key.empty());
+    EXPECT_EQ(queue.size(), 2u);
+    EXPECT_EQ(as_text(intro::poll_key({ &queue, nullptr }).key), "x");
+    // The key typed after the one that ends the run stays queued.
+    EXPECT_EQ(queue.size(), 1u);
+}
+
+TEST(KeyQueue, KeepsOrderAndDropsWhenFull)
+{
+    intro::KeyQueue queue;
+    for (std::size_t i = 0; i < intro::KeyQueue::capacity; ++i)
+        EXPECT_TRUE(queue.push({ static_cast<std::uint8_t>(i + 1), 0 }));
+    EXPECT_FALSE(queue.push({ 99, 0 }));
+    for (std::size_t i = 0; i < intro::KeyQueue::capacity; ++i)
+        EXPECT_EQ(queue.take()->char_code, i + 1);
+    EXPECT_FALSE(queue.take());
+    // Wrapping around the ring keeps the order.
+    queue.push({ 1, 0 });
+    queue.push({ 2, 0 });
+    EXPECT_EQ(queue.take()->char_code, 1);
+    EXPECT_EQ(queue.peek()->char_code, 2);
+}
+
+class ScriptedInput final : public intro::ByteInput {
+public:
+    explicit ScriptedInput(std::deque<std::uint8_t> bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+    std::optional<std::uint8_t> read_byte() override
+    {
+        ++reads;
+        if (m_bytes.empty())
+            return std::nullopt;
+        std::uint8_t const byte = m_bytes.front();
+        m_bytes.pop_front();
+        return byte;
+    }
+    int reads = 0;
+    std::size_t left() const { return m_bytes.size(); }
+
+private:
+    std::deque<std::uint8_t> m_bytes;
+};
+
+TEST(PollKey, RedirectedInputReadsOneByteAndIgnoresTheQueue)
+{
+    intro::KeyQueue queue;
+    queue.push({ 'q', 0x10 });
+    ScriptedInput input({ 0, 'b' });
+    intro::PollResult const first = intro::poll_key({ &queue, &input });
+    // Any byte, even 0, is a key.
+    EXPECT_EQ(as_text(first.key), std::string("\0", 1));
+    EXPECT_EQ(input.reads, 1);
+    EXPECT_EQ(input.left(), 1u);
+    EXPECT_EQ(queue.size(), 1u);
+
+    ScriptedInput empty({});
+    intro::PollResult const end = intro::poll_key({ &queue, &empty });
+    EXPECT_TRUE(end.end_of_input);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The headless command line as a user meets it: help, version, bad options,
+# deterministic screenshots and the early end on redirected input.
+set -u
+binary=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$binary" --help >"$work/help" 2>"$work/help.err" || fail "--help exit status"
+grep -q '^Usage: bbs-intro' "$work/help" || fail "--help prints the usage"
+[ -s "$work/help.err" ] && fail "--help writes to stderr"
+"$binary" --version | grep -q '^bbs-intro ' || fail "--version"
+
+# A bad option: one error line and the hint on stderr, nothing on stdout, no file.
+for args in "--bogus" "--headless --iterations nine --screenshot $work/bad.png" "--window 3"; do
+    # shellcheck disable=SC2086
+    "$binary" $args >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -ne 0 ] || fail "'$args' exits 0"
+    [ -s "$work/out" ] && fail "'$args' writes to stdout"
+    [ "$(wc -l <"$work/err")" -eq 2 ] || fail "'$args': expected two lines on stderr, got: $(cat "$work/err")"
+    grep -q "Try 'bbs-intro --help'" "$work/err" || fail "'$args': no usage hint"
+done
+[ -e "$work/bad.png" ] && fail "a bad option still wrote the screenshot"
+
+# The same run gives the same picture, byte for byte.
+for n in 0 1000; do
+    "$binary" --headless --iterations $n --screenshot "$work/a$n.png" </dev/null >"$work/out" || fail "run $n"
+    "$binary" --headless --iterations $n --screenshot "$work/b$n.png" </dev/null || fail "second run $n"
+    cmp -s "$work/a$n.png" "$work/b$n.png" || fail "screenshots after $n iterations differ between runs"
+    [ -s "$work/out" ] && fail "a normal run writes to stdout"
+done
+cmp -s "$work/a0.png" "$work/a1000.png" && fail "1000 iterations changed nothing"
+
+# Redirected input ends the run at the first poll: the picture is the set-up
+# with pair 1 and 2 erased, so it differs from the set-up alone.
+: >"$work/empty"
+"$binary" --headless --iterations 1000 --screenshot "$work/early.png" <"$work/empty" || fail "empty input run"
+[ -s "$work/early.png" ] || fail "no screenshot after an early end"
+cmp -s "$work/early.png" "$work/a0.png" && fail "the early end did not erase pair 1 and 2"
+cmp -s "$work/early.png" "$work/a1000.png" && fail "the early end ran the whole count"
+printf 'xyz' | "$binary" --headless --iterations 1000 --screenshot "$work/piped.png" || fail "piped input run"
+cmp -s "$work/early.png" "$work/piped.png" || fail "a piped byte ends the run like the end of input"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "headless command line: all checks passed"

@@ -1,0 +1,117 @@
+// The PNG writer: read the file back and check what a viewer sees, and that
+// a failed write leaves nothing behind.
+#include "hosts/headless/png_writer.h"
+#include "display/palette.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+struct DecodedPng {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bit_depth = 0;
+    int colour_type = 0;
+    std::vector<png_color> palette;
+    png_uint_32 phys_x = 0;
+    png_uint_32 phys_y = 0;
+    int phys_unit = -1;
+    std::vector<std::uint8_t> indices;
+};
+
+DecodedPng decode(std::string const& path)
+{
+    DecodedPng out;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return out;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return DecodedPng {};
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    out.width = png_get_image_width(png, info);
+    out.height = png_get_image_height(png, info);
+    out.bit_depth = png_get_bit_depth(png, info);
+    out.colour_type = png_get_color_type(png, info);
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count))
+        out.palette.assign(colours, colours + count);
+    png_get_pHYs(png, info, &out.phys_x, &out.phys_y, &out.phys_unit);
+    png_set_packing(png);  // one index per byte
+    std::vector<std::uint8_t> rows(out.width * out.height);
+    std::vector<png_bytep> pointers(out.height);
+    for (png_uint_32 y = 0; y < out.height; ++y)
+        pointers[y] = rows.data() + y * out.width;
+    png_read_image(png, pointers.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    out.indices = std::move(rows);
+    return out;
+}
+
+struct PngFixture : testing::Test {
+    std::filesystem::path directory = std::filesystem::temp_directory_path() / ("png_test_" + std::to_string(getpid()));
+    PngFixture() { std::filesystem::create_directories(directory); }
+    ~PngFixture() override { std::filesystem::remove_all(directory); }
+};
+
+TEST_F(PngFixture, PaletteImageWithAspectChunkAndExactPixels)
+{
+    display::Raster pixels {};
+    // Asymmetric: a flipped axis or swapped nibble shows.
+    pixels[0] = 1;
+    pixels[1] = 2;
+    pixels[639] = 15;
+    pixels[349 * 640] = 6;
+    pixels[100 * 640 + 333] = 9;
+    std::string const path = (directory / "picture.png").string();
+    EXPECT_EQ(hosts::write_png(path, pixels, display::default_palette), "");
+    DecodedPng const png = decode(path);
+    EXPECT_EQ(png.width, 640u);
+    EXPECT_EQ(png.height, 350u);
+    EXPECT_EQ(png.bit_depth, 4);
+    EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.palette.size(), 16u);
+    for (std::size_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(png.palette[i].red, display::default_palette[i].red) << i;
+        EXPECT_EQ(png.palette[i].green, display::default_palette[i].green) << i;
+        EXPECT_EQ(png.palette[i].blue, display::default_palette[i].blue) << i;
+    }
+    // 48 pixels per unit across and 35 down: 640x350 shows as 4:3.
+    EXPECT_EQ(png.phys_x, 48u);
+    EXPECT_EQ(png.phys_y, 35u);
+    EXPECT_EQ(png.phys_unit, PNG_RESOLUTION_UNKNOWN);
+    ASSERT_EQ(png.indices.size(), pixels.size());
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), png.indices.begin()));
+    // Only the finished file is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 1);
+}
+
+TEST_F(PngFixture, FailedWritesLeaveNothingBehind)
+{
+    display::Raster const pixels {};
+    std::vector<std::string> const bad_paths = {
+        (directory / "missing" / "x.png").string(),  // no such directory
+        directory.string(),                           // a directory
+    };
+    for (std::string const& path : bad_paths) {
+        std::string const error = hosts::write_png(path, pixels, display::default_palette);
+        EXPECT_NE(error, "") << path;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 0);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 // `Extended` explicitly.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -29,14 +30,18 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
 // defined.
 inline std::int16_t round_to_int16(Extended value)
 {
-    // nearbyint honours the current rounding mode, which the core never
-    // changes from round-to-nearest-even.
-    Extended const rounded = std::nearbyint(value);
-    if (!(rounded >= -32768.0L))
+    // Out-of-range values and NaN are settled first, so the conversion below
+    // only ever sees values that fit.
+    if (!(value >= -32768.5L))
         return std::numeric_limits<std::int16_t>::min();
-    if (rounded > 32767.0L)
+    if (value > 32767.5L)
         return std::numeric_limits<std::int16_t>::max();
-    return static_cast<std::int16_t>(rounded);
+    // rint rounds in the current rounding mode, which the core never
+    // changes from round-to-nearest-even; it compiles to one instruction.
+    // (nearbyint would do the same but saves and restores the whole
+    // floating-point environment on every call.)
+    Extended const rounded = std::rint(value);
+    return static_cast<std::int16_t>(std::clamp(static_cast<int>(rounded), -32768, 32767));
 }
 
 }  // namespace display

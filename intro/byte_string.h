@@ -18,6 +18,13 @@ public:
     static constexpr std::int16_t capacity = 255;
 
     ByteString() = default;
+    // Copies move only the bytes in use.
+    ByteString(ByteString const& other) { assign(other); }
+    ByteString& operator=(ByteString const& other)
+    {
+        assign(other);
+        return *this;
+    }
     // A text longer than `capacity` is refused with run-time error 5.
     explicit ByteString(std::string_view text);
     explicit ByteString(std::span<std::uint8_t const> bytes);
@@ -31,7 +38,15 @@ public:
     friend bool operator==(ByteString const& a, ByteString const& b) { return a.view() == b.view(); }
 
 private:
-    std::uint8_t m_bytes[capacity] {};
+    void assign(ByteString const& other)
+    {
+        m_length = other.m_length;
+        for (std::int16_t i = 0; i < m_length; ++i)
+            m_bytes[i] = other.m_bytes[i];
+    }
+
+    // Only the first m_length bytes are ever read.
+    std::uint8_t m_bytes[capacity];
     std::int16_t m_length = 0;
 };
 

@@ -17,7 +17,7 @@
 //   Ctrl+Print Screen as char 0 scan 0x72.
 //
 // What gives nothing (std::nullopt):
-// - Shift, Ctrl, Alt, the lock keys, the Windows and Menu keys (the BIOS of
+// - Shift, Ctrl, Alt, the lock keys, the two GUI keys and Menu (the BIOS of
 //   the time does not know the last three), and any key the BIOS has no entry
 //   for under the held modifiers (Ctrl+1, Alt+keypad point, ...);
 // - Pause alone (it suspends the machine), Print Screen alone or with Shift or

@@ -127,10 +127,14 @@ TEST(GraphicsSurface, TextSizeResetsGridViewportAndWindow)
 TEST(GraphicsSurface, TextSizeRefusals)
 {
     auto surface = mode_9_surface();
-    for (auto const& [columns, rows] : std::vector<std::pair<std::int16_t, std::int16_t>> {
-             { 256, 25 }, { 80, 256 }, { -2, 25 }, { 80, -5 }, { 40, 25 }, { 80, 50 } }) {
-        expect_refused([&] { surface->set_text_size(columns, rows); },
-            "set_text_size(" + std::to_string(columns) + ", " + std::to_string(rows) + ")");
+    struct Size {
+        std::int16_t columns;
+        std::int16_t rows;
+    };
+    for (Size const size : { Size { 256, 25 }, Size { 80, 256 }, Size { -2, 25 }, Size { 80, -5 }, Size { 40, 25 },
+             Size { 80, 50 } }) {
+        expect_refused([&] { surface->set_text_size(size.columns, size.rows); },
+            "set_text_size(" + std::to_string(size.columns) + ", " + std::to_string(size.rows) + ")");
         EXPECT_EQ(surface->text_rows(), 25);
     }
 }

@@ -17,7 +17,9 @@ class ByteString {
 public:
     static constexpr std::int16_t capacity = 255;
 
-    ByteString() = default;
+    // User-provided, so that value-initialising a string does not clear all
+    // of its storage.
+    ByteString() { }
     // Copies move only the bytes in use.
     ByteString(ByteString const& other) { assign(other); }
     ByteString& operator=(ByteString const& other)

@@ -1,4 +1,8 @@
-// The terminal host: the intro drawn with text cells over ANSI escapes.
+// The terminal host: the intro drawn with text cells over ANSI escapes in
+// the terminal on standard output, keys read from standard input in raw
+// mode. Used for --terminal and when no window can be opened but standard
+// output is a terminal; `open` refuses when standard output is not one.
+// Depends on POSIX terminal interfaces; see terminal_host.cpp.
 #pragma once
 
 #include "hosts/common/host.h"

@@ -1,0 +1,381 @@
+// The terminal host's cell renderer and frame writer (see the header for the
+// cell rules and the Braille mapping). Pure code: no I/O; depends on the
+// display layer's raster, palette and font and the keyboard library's code
+// page 437 table.
+#include "hosts/terminal/terminal_renderer.h"
+
+#include "display/font_8x8.h"
+#include "hosts/keyboard/terminal_input_decoder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <optional>
+#include <string_view>
+
+namespace hosts::terminal {
+
+namespace {
+
+// The Braille dot bit for dot row r, dot column c (see the header).
+constexpr std::uint8_t braille_dot[4][2] = { { 0x01, 0x08 }, { 0x02, 0x10 }, { 0x04, 0x20 }, { 0x40, 0x80 } };
+
+// The pixel rows of a cell, top row in the high byte.
+std::uint64_t glyph_key(display::Glyph const& glyph)
+{
+    std::uint64_t key = 0;
+    for (std::uint8_t const bits : glyph)
+        key = (key << 8) | bits;
+    return key;
+}
+
+struct GlyphEntry {
+    std::uint64_t key = 0;
+    std::uint8_t code = 0;
+};
+
+// Every glyph with at least one lit pixel, sorted by its pixels. The blank
+// glyphs (0x00, 0x20, 0xFF) are the only ones that share a bitmap, and a
+// blank cell is a space anyway.
+struct GlyphTable {
+    std::array<GlyphEntry, 256> entries {};
+    std::size_t size = 0;
+
+    GlyphTable()
+    {
+        for (int code = 0; code < 256; ++code) {
+            std::uint64_t const key = glyph_key(display::font_8x8[static_cast<std::size_t>(code)]);
+            if (key != 0)
+                entries[size++] = { key, static_cast<std::uint8_t>(code) };
+        }
+        std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(size),
+            [](GlyphEntry a, GlyphEntry b) { return a.key < b.key || (a.key == b.key && a.code < b.code); });
+    }
+
+    std::optional<std::uint8_t> find(std::uint64_t key) const
+    {
+        auto const end = entries.begin() + static_cast<std::ptrdiff_t>(size);
+        auto const found = std::lower_bound(entries.begin(), end, key, [](GlyphEntry e, std::uint64_t k) { return e.key < k; });
+        if (found == end || found->key != key)
+            return std::nullopt;
+        return found->code;
+    }
+};
+
+GlyphTable const& glyph_table()
+{
+    static GlyphTable const table;
+    return table;
+}
+
+// The ANSI colour number of each PC colour: the PC numbers blue as 1 and
+// red as 4, ANSI the other way round, and PC brown is ANSI's dark yellow.
+constexpr std::array<int, 16> ansi_foreground = { 30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97 };
+
+constexpr std::array<std::uint8_t, 6> cube_levels = { 0, 95, 135, 175, 215, 255 };
+
+display::Rgb indexed_colour_rgb(int index)
+{
+    if (index >= 232) {
+        auto const level = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+        return { level, level, level };
+    }
+    int const cube = index - 16;
+    return { cube_levels[static_cast<std::size_t>(cube / 36)], cube_levels[static_cast<std::size_t>(cube / 6 % 6)],
+        cube_levels[static_cast<std::size_t>(cube % 6)] };
+}
+
+void append_number(std::string& out, int number)
+{
+    char digits[12];
+    auto const result = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, result.ptr);
+}
+
+bool ends_with(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+int luminance(display::Rgb colour)
+{
+    return 2126 * colour.red + 7152 * colour.green + 722 * colour.blue;
+}
+
+Cell render_cell(display::Raster const& raster, display::Palette const& palette, int row, int column, bool braille)
+{
+    int const top = row * 8;
+    int const left = column * 8;
+    // The 44th line holds the six pixel rows below the text grid.
+    int const height = std::min(8, display::raster_height - top);
+
+    std::uint64_t key = 0;
+    std::uint8_t dots = 0;
+    std::uint8_t first_colour = 0;
+    bool one_colour = true;
+    std::uint8_t brightest = 0;
+    int brightest_luminance = -1;
+    for (int y = 0; y < 8; ++y) {
+        std::uint8_t bits = 0;
+        if (y < height) {
+            std::uint8_t const* const pixels = raster.data() + (top + y) * display::raster_width + left;
+            for (int x = 0; x < 8; ++x) {
+                std::uint8_t const colour = pixels[x];
+                if (colour == 0)
+                    continue;
+                bits |= static_cast<std::uint8_t>(0x80 >> x);
+                dots |= braille_dot[y / 2][x / 4];
+                if (first_colour == 0)
+                    first_colour = colour;
+                else if (colour != first_colour)
+                    one_colour = false;
+                if (colour != brightest) {
+                    int const light = luminance(palette[colour & 15]);
+                    if (light > brightest_luminance || (light == brightest_luminance && colour > brightest)) {
+                        brightest = colour;
+                        brightest_luminance = light;
+                    }
+                }
+            }
+        }
+        key = (key << 8) | bits;
+    }
+    if (dots == 0)
+        return {};
+    if (one_colour && height == 8) {
+        if (std::optional<std::uint8_t> const code = glyph_table().find(key))
+            return { keyboard::cp437_to_unicode(*code), first_colour };
+    }
+    return { braille ? static_cast<char32_t>(braille_blank + dots) : no_braille_mark, brightest };
+}
+
+void render_picture(display::Raster const& raster, display::Palette const& palette, bool braille, Picture& picture)
+{
+    for (int row = 0; row < picture_rows; ++row) {
+        for (int column = 0; column < picture_columns; ++column)
+            picture[static_cast<std::size_t>(row * picture_columns + column)] = render_cell(raster, palette, row, column, braille);
+    }
+}
+
+std::uint8_t nearest_indexed_colour(display::Rgb colour)
+{
+    int best = 16;
+    int best_distance = INT_MAX;
+    for (int index = 16; index < 256; ++index) {
+        display::Rgb const candidate = indexed_colour_rgb(index);
+        int const red = candidate.red - colour.red;
+        int const green = candidate.green - colour.green;
+        int const blue = candidate.blue - colour.blue;
+        int const distance = red * red + green * green + blue * blue;
+        if (distance < best_distance) {
+            best = index;
+            best_distance = distance;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+std::string sgr_colour(ColourDepth depth, display::Palette const& palette, std::uint8_t colour, bool background)
+{
+    display::Rgb const rgb = palette[colour & 15];
+    std::string out;
+    switch (depth) {
+    case ColourDepth::ansi16:
+        append_number(out, ansi_foreground[colour & 15] + (background ? 10 : 0));
+        break;
+    case ColourDepth::indexed256:
+        out = background ? "48;5;" : "38;5;";
+        append_number(out, nearest_indexed_colour(rgb));
+        break;
+    case ColourDepth::direct24:
+        out = background ? "48;2;" : "38;2;";
+        append_number(out, rgb.red);
+        out += ';';
+        append_number(out, rgb.green);
+        out += ';';
+        append_number(out, rgb.blue);
+        break;
+    }
+    return out;
+}
+
+ColourDepth choose_colour_depth(TerminalColours choice, char const* colorterm, char const* term)
+{
+    switch (choice) {
+    case TerminalColours::ansi16:
+        return ColourDepth::ansi16;
+    case TerminalColours::indexed256:
+        return ColourDepth::indexed256;
+    case TerminalColours::direct24:
+        return ColourDepth::direct24;
+    case TerminalColours::automatic:
+        break;
+    }
+    std::string_view const colour_term = colorterm ? colorterm : "";
+    if (colour_term == "truecolor" || colour_term == "24bit")
+        return ColourDepth::direct24;
+    if (term && ends_with(term, "256color"))
+        return ColourDepth::indexed256;
+    return ColourDepth::ansi16;
+}
+
+bool terminal_has_braille(char const* term)
+{
+    std::string_view const name = term ? term : "";
+    return !(name == "linux" || name.starts_with("linux-"));
+}
+
+std::string size_hint(int columns, int rows)
+{
+    std::string hint = "Resize to at least ";
+    append_number(hint, picture_columns);
+    hint += 'x';
+    append_number(hint, picture_rows);
+    hint += " (now ";
+    append_number(hint, columns);
+    hint += 'x';
+    append_number(hint, rows);
+    hint += ')';
+    return hint;
+}
+
+void append_utf8(std::string& out, char32_t character)
+{
+    auto const put = [&](unsigned value) { out += static_cast<char>(value); };
+    auto const code = static_cast<unsigned>(character);
+    if (code < 0x80) {
+        put(code);
+    } else if (code < 0x800) {
+        put(0xC0 | (code >> 6));
+        put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        put(0xE0 | (code >> 12));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    } else {
+        put(0xF0 | (code >> 18));
+        put(0x80 | ((code >> 12) & 0x3F));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    }
+}
+
+FrameWriter::FrameWriter(ColourDepth depth, display::Palette const& palette)
+{
+    for (std::size_t colour = 0; colour < m_foreground.size(); ++colour)
+        m_foreground[colour] = "\x1b[" + sgr_colour(depth, palette, static_cast<std::uint8_t>(colour), false) + "m";
+    m_background = "\x1b[" + sgr_colour(depth, palette, 0, true) + "m";
+}
+
+void FrameWriter::set_terminal_size(int columns, int rows)
+{
+    if (columns == m_columns && rows == m_rows)
+        return;
+    m_columns = columns;
+    m_rows = rows;
+    m_shown_valid = false;
+}
+
+int FrameWriter::visible_columns() const
+{
+    return std::clamp(m_columns, 0, picture_columns);
+}
+
+int FrameWriter::visible_rows() const
+{
+    // A terminal too small keeps its last line for the hint.
+    if (too_small())
+        return std::clamp(m_rows - 1, 0, picture_rows);
+    return picture_rows;
+}
+
+void FrameWriter::move_cursor(int row, int column, std::string& out)
+{
+    if (row == m_cursor_row && column == m_cursor_column)
+        return;
+    if (row == m_cursor_row && column > m_cursor_column && m_cursor_column >= 0) {
+        int const gap = column - m_cursor_column;
+        out += "\x1b[";
+        if (gap > 1)
+            append_number(out, gap);
+        out += 'C';
+    } else {
+        out += "\x1b[";
+        if (row != 0 || column != 0)
+            append_number(out, row + 1);
+        if (column != 0) {
+            out += ';';
+            append_number(out, column + 1);
+        }
+        out += 'H';
+    }
+    m_cursor_row = row;
+    m_cursor_column = column;
+}
+
+void FrameWriter::put_cell(Cell cell, int row, int column, std::string& out)
+{
+    move_cursor(row, column, out);
+    // A space shows only the background, whatever the foreground is.
+    if (cell.character != U' ' && cell.colour != m_colour) {
+        out += m_foreground[cell.colour & 15];
+        m_colour = cell.colour;
+    }
+    append_utf8(out, cell.character);
+    // In the last column the cursor stays put with a wrap pending; where the
+    // next character would go is then up to the terminal.
+    if (column + 1 >= m_columns)
+        m_cursor_row = m_cursor_column = -1;
+    else
+        ++m_cursor_column;
+}
+
+void FrameWriter::write_frame(Picture const& picture, std::string& out)
+{
+    std::size_t const start = out.size();
+    out += synchronized_begin;
+    std::size_t const body = out.size();
+    bool const full = !m_shown_valid;
+    if (full) {
+        // Reset the attributes, paint the whole screen in colour 0 (terminals
+        // erase with the current background) and start from the top left.
+        out += "\x1b[0m";
+        out += m_background;
+        out += "\x1b[H\x1b[2J";
+        m_colour = -1;
+        m_cursor_row = 0;
+        m_cursor_column = 0;
+    }
+    int const rows = visible_rows();
+    int const columns = visible_columns();
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            auto const index = static_cast<std::size_t>(row * picture_columns + column);
+            Cell const cell = picture[index];
+            // After the clear every cell is a space already.
+            if (full ? cell == Cell {} : cell == m_shown[index])
+                continue;
+            put_cell(cell, row, column, out);
+        }
+    }
+    if (full && too_small() && m_rows > 0) {
+        std::string const hint = size_hint(m_columns, m_rows);
+        int const length = std::min(static_cast<int>(hint.size()), m_columns);
+        move_cursor(m_rows - 1, 0, out);
+        out += m_foreground[7];
+        m_colour = 7;
+        out.append(hint, 0, static_cast<std::size_t>(length));
+        m_cursor_row = m_cursor_column = -1;
+    }
+    m_shown = picture;
+    m_shown_valid = true;
+    if (out.size() == body) {
+        out.resize(start);
+        return;
+    }
+    out += synchronized_end;
+}
+
+}  // namespace hosts::terminal

@@ -1,0 +1,146 @@
+#include "hosts/terminal/key_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using hosts::terminal::KeyReader;
+using intro::PcKeystroke;
+
+// Bytes typed at a terminal: `arrive` makes them readable; the end of the
+// input comes once `hang_up` is set and all are read.
+class TypedBytes final : public KeyReader::Source {
+public:
+    void arrive(std::string_view bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+    void hang_up() { m_hung_up = true; }
+    std::string left() const { return { m_bytes.begin(), m_bytes.end() }; }
+
+    std::size_t available() override { return m_bytes.size() + (m_hung_up ? 1 : 0); }
+    std::optional<std::uint8_t> read_byte() override
+    {
+        if (m_bytes.empty())
+            return std::nullopt;
+        auto const byte = static_cast<std::uint8_t>(m_bytes.front());
+        m_bytes.pop_front();
+        return byte;
+    }
+
+private:
+    std::deque<char> m_bytes;
+    bool m_hung_up = false;
+};
+
+std::vector<PcKeystroke> taken(intro::KeyQueue& keys)
+{
+    std::vector<PcKeystroke> all;
+    while (std::optional<PcKeystroke> const key = keys.take())
+        all.push_back(*key);
+    return all;
+}
+
+constexpr PcKeystroke key_x { 'x', 0x2D };
+constexpr PcKeystroke key_escape { 0x1B, 0x01 };
+constexpr PcKeystroke key_up { 0xE0, 0x48 };
+constexpr std::int64_t ms = 1'000'000;
+
+TEST(TerminalKeyReader, KeysAfterTheEndingOneStayUnread)
+{
+    struct Case {
+        char const* typed;
+        std::vector<PcKeystroke> queued;
+        char const* left;
+    };
+    Case const cases[] = {
+        { "xy", { key_x }, "y" },
+        { "\x1b[Ax", { key_up }, "x" },
+        { "\x1b" "x" "yz", { { 0, 0x2D } }, "yz" },        // Alt+x
+        // U+00B2 is code page 437's 253, a keystroke the intro's poll
+        // passes over: reading goes on to the next one.
+        { "\xc2\xb2xy", { { 253, 0 }, key_x }, "y" },
+    };
+    for (Case const& c : cases) {
+        TypedBytes terminal;
+        terminal.arrive(c.typed);
+        KeyReader reader;
+        intro::KeyQueue keys;
+        reader.read_keys(terminal, 0, keys);
+        EXPECT_EQ(taken(keys), c.queued) << c.typed;
+        EXPECT_EQ(terminal.left(), c.left) << c.typed;
+        EXPECT_TRUE(reader.done());
+        // Once done it reads nothing more.
+        reader.read_keys(terminal, 100 * ms, keys);
+        EXPECT_EQ(terminal.left(), c.left) << c.typed;
+        EXPECT_TRUE(keys.empty());
+    }
+}
+
+TEST(TerminalKeyReader, ALoneEscapeWaitsForTheRestOfASequence)
+{
+    TypedBytes terminal;
+    KeyReader reader;
+    intro::KeyQueue keys;
+
+    // The rest of the sequence comes within the wait: one key, Up.
+    terminal.arrive("\x1b");
+    reader.read_keys(terminal, 0, keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_EQ(reader.wake_time(), KeyReader::escape_wait);
+    terminal.arrive("[A");
+    reader.read_keys(terminal, 10 * ms, keys);
+    EXPECT_EQ(taken(keys), std::vector { key_up });
+    EXPECT_EQ(reader.wake_time(), std::nullopt);
+
+    // Nothing comes: Esc once the wait is over, not before.
+    KeyReader second;
+    terminal.arrive("\x1b");
+    second.read_keys(terminal, 50 * ms, keys);
+    second.read_keys(terminal, 50 * ms + KeyReader::escape_wait - 1, keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_FALSE(second.done());
+    second.read_keys(terminal, 50 * ms + KeyReader::escape_wait, keys);
+    EXPECT_EQ(taken(keys), std::vector { key_escape });
+    EXPECT_TRUE(second.done());
+}
+
+TEST(TerminalKeyReader, TheEndOfTheInputEndsTheWait)
+{
+    TypedBytes terminal;
+    KeyReader reader;
+    intro::KeyQueue keys;
+    terminal.arrive("\x1b");
+    reader.read_keys(terminal, 0, keys);
+    terminal.hang_up();
+    reader.read_keys(terminal, 1 * ms, keys);
+    EXPECT_TRUE(reader.input_ended());
+    EXPECT_EQ(taken(keys), std::vector { key_escape });
+
+    KeyReader quiet;
+    quiet.end_input(keys);
+    EXPECT_TRUE(quiet.done());
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST(TerminalKeyReader, AFullQueueIsNotReadInto)
+{
+    TypedBytes terminal;
+    KeyReader reader;
+    intro::KeyQueue keys;
+    for (std::size_t i = 0; i < intro::KeyQueue::capacity; ++i)
+        keys.push({ 253, 0 });
+    terminal.arrive("x");
+    reader.read_keys(terminal, 0, keys);
+    EXPECT_EQ(terminal.left(), "x");
+    keys.take();
+    reader.read_keys(terminal, 0, keys);
+    EXPECT_EQ(terminal.left(), "");
+    EXPECT_TRUE(reader.done());
+}
+
+}  // namespace

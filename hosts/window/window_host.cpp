@@ -1,26 +1,729 @@
-// Placeholder until the SDL2 window host lands: it never opens.
+// The window host: the raster in an SDL2 window, the keyboard by key
+// position, the main loop at a steady pace.
+//
+// The picture: letterboxed on black at 4:3 or with square pixels, all
+// geometry in the renderer's real pixels, drawn again only when the
+// surface's change count moved (or the window needs it). With a graphics
+// card, the raster goes through a 16-entry colour table into a streaming
+// texture; the sharp filter scales that by whole factors with nearest
+// neighbour into an intermediate render target and smooths only the last
+// fractional step with linear filtering, the nearest filter scales it
+// straight to the window. Where OpenGL would be drawn by the processor
+// anyway, SDL's software renderer takes over and the picture is scaled on
+// the processor the same way, straight to its size on the screen.
+//
+// The pace: iterations owed are counted from a monotonic clock and run
+// spread over the frames; presenting waits for the refresh where vsync
+// holds, and the host waits out the frame itself where it does not. With
+// no pace, iterations run flat out for most of each frame. Frames that show
+// nothing new are not drawn; the host waits for events until the next
+// iteration is owed. A hidden or minimised window draws nothing and waits
+// for events between rounds of the iterations owed.
+//
+// The end: a key the poll takes, the window closed (or destroyed from
+// outside, on X11), or a stop signal.
 #include "hosts/window/window_host.h"
+
+#include "hosts/common/process.h"
+#include "hosts/keyboard/pc_keyboard.h"
+#include "hosts/window/hid_keys.h"
+#include "hosts/window/pacing.h"
+#include "hosts/window/picture_scaler.h"
+#include "hosts/window/pixel_expand.h"
+#include "hosts/window/window_geometry.h"
+#include "hosts/window/x11_window_loss.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace hosts {
 
 namespace {
 
-class UnavailableWindowHost final : public Host {
-public:
-    bool open(std::string& reason) override
-    {
-        reason = "no display host is built yet (use --headless)";
-        return false;
+using window::Clock;
+using window::Nanoseconds;
+using window::Rect;
+using window::Size;
+
+// SDL's scancodes are the USB HID keyboard usages that hid_keys.h maps.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_Z == 29);
+static_assert(SDL_SCANCODE_1 == 30 && SDL_SCANCODE_0 == 39);
+static_assert(SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_SLASH == 56 && SDL_SCANCODE_NONUSHASH == 50);
+static_assert(SDL_SCANCODE_F1 == 58 && SDL_SCANCODE_F12 == 69);
+static_assert(SDL_SCANCODE_PRINTSCREEN == 70 && SDL_SCANCODE_UP == 82 && SDL_SCANCODE_NUMLOCKCLEAR == 83);
+static_assert(SDL_SCANCODE_KP_ENTER == 88 && SDL_SCANCODE_KP_1 == 89 && SDL_SCANCODE_KP_0 == 98);
+static_assert(SDL_SCANCODE_KP_PERIOD == 99 && SDL_SCANCODE_APPLICATION == 101);
+static_assert(SDL_SCANCODE_LCTRL == 224 && SDL_SCANCODE_RGUI == 231);
+static_assert(window::hid_usage_count == SDL_SCANCODE_RGUI + 1);
+
+// The longest the host waits for events at a time, so that a stop signal
+// (which does not wake SDL's wait) is seen soon.
+constexpr Nanoseconds longest_wait = std::chrono::milliseconds(40);
+// How long after showing the window (or its return from full screen) its
+// frame may become known.
+constexpr Nanoseconds frame_wait = std::chrono::seconds(2);
+// With no pace, the share of each frame given to iterations where
+// presenting waits for the refresh.
+constexpr int flat_out_share_percent = 75;
+// Flat out, the clock is read once per this many iterations.
+constexpr int iterations_per_clock_read = 32;
+
+// The display drivers to try, in SDL's order of preference, unless the user
+// chose some (SDL_VIDEODRIVER): every one that shows a window to a person.
+// SDL falls back to its off-screen driver where nothing else works, and a
+// window there would run the intro unseen until a signal ends it. The
+// Wayland driver is left out where the Wayland library has nowhere to look
+// for a compositor (it would say so on standard error).
+std::string display_drivers_to_try()
+{
+    auto const set = [](char const* name) {
+        char const* value = std::getenv(name);
+        return value && *value ? std::string_view(value) : std::string_view();
+    };
+    bool const wayland_reachable = !set("XDG_RUNTIME_DIR").empty() || set("WAYLAND_DISPLAY").starts_with('/');
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        std::string_view const name = SDL_GetVideoDriver(i) ? SDL_GetVideoDriver(i) : "";
+        if (name.empty() || name == "offscreen" || name == "dummy" || name == "evdev")
+            continue;
+        if (name == "wayland" && !wayland_reachable)
+            continue;
+        if (!drivers.empty())
+            drivers += ',';
+        drivers += name;
     }
-    void run(intro::IntroDriver&, intro::KeyQueue&) override { }
-    int close(intro::IntroDriver const&) override { return 0; }
+    return drivers;
+}
+
+// The best renderer SDL has for the window: vsync and render targets where
+// it can.
+SDL_Renderer* create_renderer(SDL_Window* window)
+{
+    Uint32 const vsync = SDL_RENDERER_PRESENTVSYNC;
+    Uint32 const targets = SDL_RENDERER_TARGETTEXTURE;
+    for (Uint32 const flags : { vsync | targets, vsync, Uint32 { 0 } }) {
+        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags))
+            return renderer;
+    }
+    return nullptr;
+}
+
+// Whether `renderer` draws with OpenGL that the processor carries out
+// (Mesa's llvmpipe, softpipe or swrast) rather than a graphics card. Its
+// context is the current one right after it was made.
+bool renders_with_software_gl(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name)
+        return false;
+    std::string_view const name = info.name;
+    if (!name.starts_with("opengl") || !SDL_GL_GetCurrentContext())
+        return false;
+    using GetString = unsigned char const* (*)(unsigned int);
+    auto const get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string)
+        return false;
+    constexpr unsigned int gl_renderer = 0x1F01;
+    auto const* text = reinterpret_cast<char const*>(get_string(gl_renderer));
+    if (!text)
+        return false;
+    std::string_view const gl_name = text;
+    for (std::string_view const software : { "llvmpipe", "softpipe", "swrast", "Software Rasterizer" }) {
+        if (gl_name.find(software) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+std::string sdl_failure(char const* what)
+{
+    return std::string(what) + ": " + SDL_GetError();
+}
+
+keyboard::Modifiers modifiers_of(std::uint16_t mod)
+{
+    return keyboard::Modifiers {
+        .shift = (mod & KMOD_SHIFT) != 0,
+        .ctrl = (mod & KMOD_CTRL) != 0,
+        .alt = (mod & KMOD_ALT) != 0,
+        .num_lock = (mod & KMOD_NUM) != 0,
+        .caps_lock = (mod & KMOD_CAPS) != 0,
+    };
+}
+
+class WindowHost final : public Host {
+public:
+    explicit WindowHost(Options const& options)
+        : m_options(options)
+        , m_shape(window::picture_shape(options.aspect))
+    {
+    }
+
+    ~WindowHost() override { shut_down(); }
+
+    bool open(std::string& reason) override;
+    void run(intro::IntroDriver& driver, intro::KeyQueue& keys) override;
+    int close(intro::IntroDriver const& driver) override;
+
+private:
+    void shut_down();
+    bool create_picture_texture();
+    void destroy_textures();
+    Size output_size() const;
+    bool fit_size_to_screen();
+    bool hidden() const;
+
+    void handle_event(SDL_Event const& event, intro::KeyQueue& keys);
+    void handle_key(SDL_KeyboardEvent const& event, intro::KeyQueue& keys);
+    void toggle_fullscreen();
+    void handle_pending_events(intro::KeyQueue& keys);
+    // Waits for events (handling them) until `deadline`, in slices no
+    // longer than longest_wait, and returns early on a quit or stop.
+    void wait_until(Clock::time_point deadline, intro::KeyQueue& keys);
+    bool should_stop() const { return m_quit || m_loss.lost() || stop_requested(); }
+
+    bool picture_is_stale(display::GraphicsSurface const& surface) const;
+    void upload(display::GraphicsSurface const& surface);
+    // The picture scaled to `picture`'s size or ready to be, with the
+    // renderer's scaling, or on the processor.
+    SDL_Texture* scaled_by_renderer(display::GraphicsSurface const& surface, Rect picture);
+    SDL_Texture* scaled_on_processor(display::GraphicsSurface const& surface, Rect picture);
+    void draw_and_present(display::GraphicsSurface const& surface);
+
+    Options m_options;
+    window::PictureShape m_shape;
+    bool m_sdl_started = false;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    // The raster, 640x350, scaled with nearest neighbour.
+    SDL_Texture* m_picture = nullptr;
+    // The whole-number prescale of the sharp filter, scaled with linear filtering.
+    SDL_Texture* m_prescaled = nullptr;
+    Size m_prescaled_factors {};
+    // With a software renderer: the picture scaled on the processor, at
+    // its size on the screen.
+    bool m_scale_on_processor = false;
+    SDL_Texture* m_scaled = nullptr;
+    window::PictureScaler m_scaler;
+    Size m_largest_texture {};
+    bool m_targets_supported = false;
+    bool m_vsync_promised = false;
+    Nanoseconds m_refresh_period = window::refresh_period_for(0);
+    // The display's usable bounds, and the size chosen for them (none when
+    // the size was given).
+    Size m_usable {};
+    std::optional<Size> m_chosen_size;
+    // Until when the first size may still have to be fitted to the screen.
+    std::optional<Clock::time_point> m_fit_until;
+    bool m_returning_from_fullscreen = false;
+
+    // The surface change count of what the textures hold.
+    std::optional<std::uint64_t> m_uploaded_count;
+    std::optional<std::uint64_t> m_prescaled_count;
+    std::optional<std::uint64_t> m_scaled_count;
+    // The surface change count of the picture last shown.
+    std::optional<std::uint64_t> m_shown_count;
+    // The window needs drawing again even though the picture is the same.
+    bool m_redraw = true;
+    bool m_quit = false;
+    window::X11WindowLoss m_loss;
 };
+
+bool WindowHost::open(std::string& reason)
+{
+    // The run's own stop signals must stay in charge.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    auto const fail = [&](std::string const& why) {
+        reason = "cannot open a window: " + why;
+        shut_down();
+        return false;
+    };
+    char const* const chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (!chosen || !*chosen) {
+        std::string const drivers = display_drivers_to_try();
+        if (drivers.empty())
+            return fail("no display driver");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    m_loss.prepare();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return fail(SDL_GetError());
+    m_sdl_started = true;
+
+    Size size { 0, 0 };
+    if (m_options.window_size) {
+        size = { m_options.window_size->first, m_options.window_size->second };
+    } else {
+        SDL_Rect bounds {};
+        if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0)
+            bounds = { 0, 0, 1400, 1050 };
+        Size const usable { bounds.w, bounds.h };
+        size = window::initial_window_size(usable, m_shape);
+        m_usable = usable;
+        m_chosen_size = size;
+    }
+
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (m_options.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    m_window = SDL_CreateWindow(
+        "bbs-intro", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), size.width, size.height, flags);
+    if (!m_window)
+        return fail(SDL_GetError());
+
+    m_renderer = create_renderer(m_window);
+    if (!m_renderer)
+        return fail(sdl_failure("no renderer"));
+    char const* const renderer_chosen = SDL_getenv("SDL_RENDER_DRIVER");
+    if ((!renderer_chosen || !*renderer_chosen) && renders_with_software_gl(m_renderer)) {
+        // OpenGL drawn by the processor (a virtual machine, a virtual or
+        // remote display) costs several times what SDL's own software
+        // renderer does for these few flat copies: use that one, drawing
+        // straight into the window's shared-memory picture.
+        SDL_DestroyRenderer(m_renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m_renderer) {
+            SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+            m_renderer = create_renderer(m_window);
+        }
+        if (!m_renderer)
+            return fail(sdl_failure("no renderer"));
+    }
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(m_renderer, &info) == 0) {
+        m_vsync_promised = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        m_scale_on_processor = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        m_largest_texture = { info.max_texture_width, info.max_texture_height };
+    }
+    m_targets_supported = SDL_RenderTargetSupported(m_renderer) == SDL_TRUE;
+    // The renderer may have made the window anew; watch the one that stays.
+    m_loss.watch(m_window);
+    if (!create_picture_texture())
+        return fail(sdl_failure("no texture"));
+
+    SDL_DisplayMode mode {};
+    int const display_index = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+    if (SDL_GetDesktopDisplayMode(display_index, &mode) == 0)
+        m_refresh_period = window::refresh_period_for(mode.refresh_rate);
+
+    // Keys by position only: no text input, no input method.
+    SDL_StopTextInput();
+    SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
+    SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    if (m_options.fullscreen)
+        SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+void WindowHost::shut_down()
+{
+    destroy_textures();
+    if (m_renderer)
+        SDL_DestroyRenderer(m_renderer);
+    m_renderer = nullptr;
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+    if (m_sdl_started)
+        SDL_Quit();
+    m_sdl_started = false;
+    m_loss.release();
+}
+
+bool WindowHost::create_picture_texture()
+{
+    m_picture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+        display::raster_width, display::raster_height);
+    if (!m_picture)
+        return false;
+    SDL_SetTextureScaleMode(m_picture, SDL_ScaleModeNearest);
+    // Opaque copies: no blending, which costs the software renderer dearly.
+    SDL_SetTextureBlendMode(m_picture, SDL_BLENDMODE_NONE);
+    m_uploaded_count.reset();
+    return true;
+}
+
+void WindowHost::destroy_textures()
+{
+    if (m_scaled)
+        SDL_DestroyTexture(m_scaled);
+    m_scaled = nullptr;
+    m_scaled_count.reset();
+    m_scaler.set_up({}, m_options.filter);
+    m_shown_count.reset();
+    if (m_prescaled)
+        SDL_DestroyTexture(m_prescaled);
+    m_prescaled = nullptr;
+    m_prescaled_factors = {};
+    m_prescaled_count.reset();
+    if (m_picture)
+        SDL_DestroyTexture(m_picture);
+    m_picture = nullptr;
+    m_uploaded_count.reset();
+}
+
+Size WindowHost::output_size() const
+{
+    Size size;
+    if (SDL_GetRendererOutputSize(m_renderer, &size.width, &size.height) != 0)
+        return {};
+    return size;
+}
+
+// The first size was chosen in window coordinates for the display's usable
+// bounds. Where the window's pixels are not its coordinates (a scaled
+// display) the whole-number fit is chosen again in real pixels, and once the
+// window manager's frame is known (a moment after the window is shown), the
+// window and its frame must fit (also on the way back from full screen,
+// where the window started in it). A size given, or a window the user has
+// resized already, is left alone. Returns whether there is nothing more to
+// fit.
+bool WindowHost::fit_size_to_screen()
+{
+    if (!m_chosen_size)
+        return true;
+    // Full screen, the window's own size waits for its return.
+    if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0)
+        return false;
+    Size window_size;
+    SDL_GetWindowSize(m_window, &window_size.width, &window_size.height);
+    // On the way back from full screen the size comes a moment later.
+    if (window_size != *m_chosen_size)
+        return !m_returning_from_fullscreen;
+    m_returning_from_fullscreen = false;
+    Size usable = m_usable;
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    bool const frame_known = SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0
+        && (top > 0 || left > 0 || bottom > 0 || right > 0);
+    if (frame_known) {
+        usable.width -= std::max(0, left) + std::max(0, right);
+        usable.height -= std::max(0, top) + std::max(0, bottom);
+    }
+    Size const pixels = output_size();
+    if (window_size.width <= 0 || window_size.height <= 0 || pixels.width <= 0 || pixels.height <= 0)
+        return true;
+    // Between window units and real pixels, as a fraction.
+    auto const convert = [](int value, int to, int from) {
+        return static_cast<int>(std::int64_t { value } * to / from);
+    };
+    Size const usable_pixels { convert(usable.width, pixels.width, window_size.width),
+        convert(usable.height, pixels.height, window_size.height) };
+    Size const wanted_pixels = window::initial_window_size(usable_pixels, m_shape);
+    Size const wanted { convert(wanted_pixels.width, window_size.width, pixels.width),
+        convert(wanted_pixels.height, window_size.height, pixels.height) };
+    if (wanted != window_size && wanted.width > 0 && wanted.height > 0) {
+        SDL_SetWindowSize(m_window, wanted.width, wanted.height);
+        SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+        m_chosen_size = wanted;
+    }
+    return frame_known;
+}
+
+bool WindowHost::hidden() const
+{
+    return (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
+void WindowHost::toggle_fullscreen()
+{
+    bool const was_fullscreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(m_window, was_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        return;
+    // A full screen of intro has no mouse pointer in it.
+    SDL_ShowCursor(was_fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    m_redraw = true;
+    if (was_fullscreen && m_chosen_size) {
+        m_fit_until = Clock::now() + frame_wait;
+        m_returning_from_fullscreen = true;
+    }
+}
+
+void WindowHost::handle_key(SDL_KeyboardEvent const& event, intro::KeyQueue& keys)
+{
+    // The modifiers as they were when this key went down (what
+    // SDL_GetModState said then), not when the event is read.
+    std::uint16_t const mod = event.keysym.mod;
+    if (event.keysym.scancode == SDL_SCANCODE_RETURN && (mod & KMOD_ALT) != 0) {
+        // The one hot key; it never reaches the intro, and holding it
+        // down toggles only once.
+        if (event.repeat == 0)
+            toggle_fullscreen();
+        return;
+    }
+    auto const key = window::physical_key_for_hid_usage(static_cast<int>(event.keysym.scancode));
+    if (!key)
+        return;
+    // A held key repeats into the queue, as on the PC.
+    if (auto const keystroke = keyboard::translate_key(*key, modifiers_of(mod)))
+        keys.push(*keystroke);
+}
+
+void WindowHost::handle_event(SDL_Event const& event, intro::KeyQueue& keys)
+{
+    switch (event.type) {
+    case SDL_SYSWMEVENT:
+        m_loss.notice(event);
+        break;
+    case SDL_QUIT:
+        m_quit = true;
+        break;
+    case SDL_KEYDOWN:
+        handle_key(event.key, keys);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+            m_quit = true;
+        else
+            m_redraw = true;
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        m_prescaled_count.reset();
+        m_redraw = true;
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        destroy_textures();
+        create_picture_texture();
+        m_redraw = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowHost::handle_pending_events(intro::KeyQueue& keys)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1)
+        handle_event(event, keys);
+}
+
+void WindowHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
+{
+    for (;;) {
+        if (should_stop())
+            return;
+        auto const left = deadline - Clock::now();
+        if (left <= Nanoseconds(0))
+            return;
+        auto const slice = std::min<Nanoseconds>(left, longest_wait);
+        // Whole milliseconds, rounded up so as not to wake early and spin.
+        auto const milliseconds = std::chrono::ceil<std::chrono::milliseconds>(slice).count();
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)) == 1) {
+            handle_event(event, keys);
+            handle_pending_events(keys);
+        }
+    }
+}
+
+bool WindowHost::picture_is_stale(display::GraphicsSurface const& surface) const
+{
+    return m_shown_count != surface.change_count();
+}
+
+void WindowHost::upload(display::GraphicsSurface const& surface)
+{
+    if (!m_picture || m_uploaded_count == surface.change_count())
+        return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(m_picture, nullptr, &pixels, &pitch) != 0)
+        return;
+    window::expand_raster(surface.pixels(), window::argb_colour_table(surface.palette()), pixels,
+        static_cast<std::size_t>(pitch));
+    SDL_UnlockTexture(m_picture);
+    m_uploaded_count = surface.change_count();
+}
+
+SDL_Texture* WindowHost::scaled_by_renderer(display::GraphicsSurface const& surface, Rect picture)
+{
+    upload(surface);
+    if (!m_picture)
+        return nullptr;
+    Size const factors = window::prescale_factors(picture, m_largest_texture);
+    if (m_options.filter != ScaleFilter::sharp || !m_targets_supported || window::prescale_is_exact(picture, factors))
+        return m_picture;
+    if (m_prescaled && factors != m_prescaled_factors) {
+        SDL_DestroyTexture(m_prescaled);
+        m_prescaled = nullptr;
+    }
+    if (!m_prescaled) {
+        m_prescaled = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+            factors.width * display::raster_width, factors.height * display::raster_height);
+        m_prescaled_factors = factors;
+        m_prescaled_count.reset();
+        if (!m_prescaled)
+            return m_picture;  // the nearest filter stands in
+        SDL_SetTextureScaleMode(m_prescaled, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(m_prescaled, SDL_BLENDMODE_NONE);
+    }
+    if (m_prescaled_count != m_uploaded_count) {
+        if (SDL_SetRenderTarget(m_renderer, m_prescaled) != 0)
+            return m_picture;
+        SDL_RenderCopy(m_renderer, m_picture, nullptr, nullptr);
+        SDL_SetRenderTarget(m_renderer, nullptr);
+        m_prescaled_count = m_uploaded_count;
+    }
+    return m_prescaled;
+}
+
+SDL_Texture* WindowHost::scaled_on_processor(display::GraphicsSurface const& surface, Rect picture)
+{
+    Size const size { picture.width, picture.height };
+    if (!m_scaled || m_scaler.size() != size) {
+        if (m_scaled)
+            SDL_DestroyTexture(m_scaled);
+        m_scaled_count.reset();
+        // The window's own layout where it is one of the two 32-bit ones
+        // the colour table fits, so that the copy to the window is plain.
+        Uint32 format = SDL_GetWindowPixelFormat(m_window);
+        if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888)
+            format = SDL_PIXELFORMAT_ARGB8888;
+        m_scaled = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+        if (!m_scaled)
+            return nullptr;
+        SDL_SetTextureBlendMode(m_scaled, SDL_BLENDMODE_NONE);
+        m_scaler.set_up(size, m_options.filter, m_largest_texture);
+    }
+    if (m_scaled_count != surface.change_count()) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(m_scaled, nullptr, &pixels, &pitch) != 0)
+            return nullptr;
+        m_scaler.draw(surface.pixels(), window::argb_colour_table(surface.palette()), pixels,
+            static_cast<std::size_t>(pitch));
+        SDL_UnlockTexture(m_scaled);
+        m_scaled_count = surface.change_count();
+    }
+    return m_scaled;
+}
+
+void WindowHost::draw_and_present(display::GraphicsSurface const& surface)
+{
+    if (m_loss.lost())
+        return;
+    m_redraw = false;
+    Size const output = output_size();
+    Rect const picture = window::picture_rect(output, m_shape);
+    SDL_SetRenderTarget(m_renderer, nullptr);
+    // Drawn on the processor, a picture that fills the window needs no
+    // clearing first.
+    if (!m_scale_on_processor || picture.width != output.width || picture.height != output.height) {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+    }
+    if (picture.width > 0 && picture.height > 0) {
+        SDL_Rect const destination { picture.x, picture.y, picture.width, picture.height };
+        SDL_Texture* const source
+            = m_scale_on_processor ? scaled_on_processor(surface, picture) : scaled_by_renderer(surface, picture);
+        if (source)
+            SDL_RenderCopy(m_renderer, source, nullptr, &destination);
+    }
+    m_shown_count = surface.change_count();
+    SDL_RenderPresent(m_renderer);
+}
+
+void WindowHost::run(intro::IntroDriver& driver, intro::KeyQueue& keys)
+{
+    display::GraphicsSurface const& surface = driver.surface();
+    SDL_ShowWindow(m_window);
+    m_fit_until = Clock::now() + frame_wait;
+    if (fit_size_to_screen())
+        m_fit_until.reset();
+
+    // The picture of the set-up, before the first iteration: the first poll
+    // may wait for redirected input a long time.
+    draw_and_present(surface);
+    handle_pending_events(keys);
+    if (m_redraw && !hidden())
+        draw_and_present(surface);
+
+    std::optional<std::uint32_t> const pace = m_options.iterations_per_second;
+    window::IterationPacer pacer(pace.value_or(1));
+    window::VsyncWatch vsync(m_refresh_period, m_vsync_promised);
+    pacer.start(Clock::now());
+
+    auto const run_owed = [&](Clock::time_point now) {
+        for (std::uint64_t owed = pacer.take_owed(now); owed > 0; --owed) {
+            if (driver.run_iteration() == intro::RunState::ended)
+                return false;
+        }
+        return true;
+    };
+
+    for (;;) {
+        handle_pending_events(keys);
+        if (should_stop())
+            return;
+        Clock::time_point const frame_start = Clock::now();
+        if (m_fit_until && (fit_size_to_screen() || frame_start > *m_fit_until))
+            m_fit_until.reset();
+
+        if (hidden()) {
+            // Nothing to show: no frames, and no spinning. At a pace the
+            // intro goes on as the PC would; flat out it pauses.
+            wait_until(frame_start + longest_wait, keys);
+            if (pace) {
+                if (!run_owed(Clock::now()))
+                    return;
+            } else {
+                pacer.start(Clock::now());
+            }
+            continue;
+        }
+
+        if (pace) {
+            if (!run_owed(frame_start))
+                return;
+        } else {
+            Nanoseconds const budget = vsync.trusted()
+                ? vsync.refresh_period() * flat_out_share_percent / 100
+                : vsync.refresh_period();
+            Clock::time_point const until = frame_start + budget;
+            do {
+                for (int i = 0; i < iterations_per_clock_read; ++i) {
+                    if (driver.run_iteration() == intro::RunState::ended)
+                        return;
+                }
+            } while (Clock::now() < until && !stop_requested());
+        }
+        if (should_stop())
+            return;
+
+        if (picture_is_stale(surface) || m_redraw) {
+            draw_and_present(surface);
+            Nanoseconds const wait = vsync.after_present(Clock::now());
+            if (wait > Nanoseconds(0))
+                wait_until(Clock::now() + wait, keys);
+        } else {
+            // Nothing new to show: sleep until the next iteration is owed.
+            wait_until(frame_start + pacer.until_next(), keys);
+        }
+    }
+}
+
+int WindowHost::close(intro::IntroDriver const&)
+{
+    shut_down();
+    return 0;
+}
 
 }  // namespace
 
-std::unique_ptr<Host> make_window_host(Options const&)
+std::unique_ptr<Host> make_window_host(Options const& options)
 {
-    return std::make_unique<UnavailableWindowHost>();
+    return std::make_unique<WindowHost>(options);
 }
 
 }  // namespace hosts

@@ -1,0 +1,44 @@
+// Expands the raster of colour numbers into 32-bit pixels through a
+// 16-entry table, in one pass. No SDL: the window host hands in the locked
+// texture's memory and pitch.
+#pragma once
+
+#include "display/graphics_surface.h"
+#include "display/palette.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace hosts::window {
+
+using ColourTable = std::array<std::uint32_t, 16>;
+
+// The palette as 0xAARRGGBB words (opaque), the layout of ARGB8888.
+constexpr ColourTable argb_colour_table(display::Palette const& palette)
+{
+    ColourTable table {};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i] = 0xFF00'0000u | std::uint32_t { palette[i].red } << 16 | std::uint32_t { palette[i].green } << 8
+            | std::uint32_t { palette[i].blue };
+    }
+    return table;
+}
+
+// Writes the raster into `destination`, one row of raster_width words every
+// `pitch_bytes` bytes. Colour numbers are taken by their low four bits.
+inline void expand_raster(display::Raster const& raster, ColourTable const& colours, void* destination,
+    std::size_t pitch_bytes)
+{
+    auto* row_start = static_cast<unsigned char*>(destination);
+    std::uint8_t const* source = raster.data();
+    for (int y = 0; y < display::raster_height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(row_start);
+        for (int x = 0; x < display::raster_width; ++x)
+            row[x] = colours[source[x] & 0x0Fu];
+        source += display::raster_width;
+        row_start += pitch_bytes;
+    }
+}
+
+}  // namespace hosts::window

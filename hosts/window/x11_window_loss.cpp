@@ -1,0 +1,118 @@
+#include "hosts/window/x11_window_loss.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <atomic>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
+
+namespace hosts::window {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+
+// Xlib's error handler is one per process and takes no context.
+std::atomic<unsigned long> g_watched_window { 0 };
+std::atomic<bool> g_lost { false };
+ErrorHandler g_previous_handler = nullptr;
+bool g_handler_installed = false;
+
+int on_x_error(Display* display, XErrorEvent* error)
+{
+    unsigned long const watched = g_watched_window.load();
+    bool const about_the_window = watched != 0 && error->resourceid == watched;
+    // Errors that name the gone window are what drawing into it or
+    // destroying it again gives (BadWindow, BadDrawable, and an extension's
+    // own codes for the same, such as GLX's bad drawable).
+    if (about_the_window || (g_lost.load() && error->error_code == BadWindow)) {
+        g_lost.store(true);
+        return 0;
+    }
+    if (g_previous_handler)
+        return g_previous_handler(display, error);
+    return 0;
+}
+
+}  // namespace
+
+X11WindowLoss::~X11WindowLoss()
+{
+    release();
+}
+
+void X11WindowLoss::prepare()
+{
+    if (g_handler_installed)
+        return;
+    if (!m_library)
+        m_library = SDL_LoadObject("libX11.so.6");
+    if (!m_library) {
+        SDL_ClearError();
+        return;
+    }
+    auto const set_handler = reinterpret_cast<SetErrorHandler>(SDL_LoadFunction(m_library, "XSetErrorHandler"));
+    if (!set_handler)
+        return;
+    g_previous_handler = set_handler(on_x_error);
+    g_handler_installed = true;
+}
+
+void X11WindowLoss::watch(SDL_Window* window)
+{
+    if (!g_handler_installed)
+        return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return;
+    g_lost.store(false);
+    g_watched_window.store(info.info.x11.window);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void X11WindowLoss::notice(SDL_Event const& event)
+{
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return;
+    XEvent const& x_event = event.syswm.msg->msg.x11.event;
+    unsigned long const watched = g_watched_window.load();
+    if (x_event.type == DestroyNotify && watched != 0 && x_event.xdestroywindow.window == watched)
+        g_lost.store(true);
+}
+
+bool X11WindowLoss::lost() const
+{
+    return g_lost.load();
+}
+
+void X11WindowLoss::release()
+{
+    // The handler itself stays: it lives in this program, and puts every
+    // error not about the window through to the handler before it.
+    g_watched_window.store(0);
+    g_lost.store(false);
+    // The library stays loaded: the handler in place passes other errors
+    // on to the one that was there before, which lives in it.
+}
+
+#else
+
+X11WindowLoss::~X11WindowLoss() = default;
+void X11WindowLoss::watch(SDL_Window*) { }
+void X11WindowLoss::notice(SDL_Event const&) { }
+bool X11WindowLoss::lost() const
+{
+    return false;
+}
+void X11WindowLoss::release() { }
+
+#endif
+
+}  // namespace hosts::window

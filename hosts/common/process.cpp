@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,14 @@ std::optional<std::uint8_t> StandardInputBytes::read_byte()
             return byte;
         if (got < 0 && errno == EINTR && !stop_requested())
             continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A non-blocking descriptor (a parent may have left O_NONBLOCK on
+            // a shared pipe): an empty pipe is not the end of the input, so
+            // wait for a byte or the writer's close.
+            pollfd ready { STDIN_FILENO, POLLIN, 0 };
+            if (poll(&ready, 1, -1) >= 0 || (errno == EINTR && !stop_requested()))
+                continue;
+        }
         return std::nullopt;
     }
 }

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +85,11 @@ std::string write_png(std::string const& path, display::Raster const& pixels, di
     int const fd = mkstemp(temporary.data());
     if (fd < 0)
         return "cannot write " + path + ": " + std::strerror(errno);
+    // mkstemp makes the file private; the picture gets the mode any new file
+    // would get.
+    mode_t const mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     std::FILE* file = fdopen(fd, "wb");
     if (!file) {
         int const saved = errno;

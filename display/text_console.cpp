@@ -80,6 +80,9 @@ void TextConsole::scroll_text_up()
 
 void TextConsole::paint_glyph(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour)
 {
+    // print_line only paints cells on the grid; a direct call is held to it too.
+    if (row < 1 || row > m_surface.text_rows() || column < 1 || column > m_surface.text_columns() || colour > 15)
+        refuse_call("text_console.paint_glyph");
     Raster& pixels = m_surface.raster_for_text();
     Glyph const& glyph = font_8x8[byte];
     int const height = m_surface.cell_height();

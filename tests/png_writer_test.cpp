@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -112,6 +113,31 @@ TEST_F(PngFixture, FailedWritesLeaveNothingBehind)
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 0);
+}
+
+TEST_F(PngFixture, LinksAreFollowedAndOtherFilesRefused)
+{
+    display::Raster const pixels {};
+    // A link to a regular file: the link stays, the file it names is replaced.
+    std::filesystem::path const real = directory / "real.png";
+    std::filesystem::path const link = directory / "link.png";
+    { std::FILE* f = std::fopen(real.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    std::filesystem::create_symlink(real, link);
+    EXPECT_EQ(hosts::write_png(link.string(), pixels, display::default_palette), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_GT(std::filesystem::file_size(real), 0u);
+
+    // A pipe (as /dev/stdout may be) is neither written nor replaced.
+    std::filesystem::path const fifo = directory / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::path const fifo_link = directory / "fifo-link.png";
+    std::filesystem::create_symlink(fifo, fifo_link);
+    for (std::filesystem::path const& path : { fifo, fifo_link }) {
+        EXPECT_NE(hosts::write_png(path.string(), pixels, display::default_palette), "") << path;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(fifo_link));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 4);
 }
 
 }  // namespace

@@ -227,4 +227,22 @@ TEST_F(TextFixture, FourteenPixelCellsClearBelowTheGlyph)
     EXPECT_EQ(surface->pixel(3, 13), 0);
 }
 
+TEST_F(TextFixture, PaintGlyphStaysOnTheGrid)
+{
+    // Off the grid or outside the palette is refused before anything is painted.
+    struct Case {
+        std::int16_t row;
+        std::int16_t column;
+        std::uint8_t colour;
+    };
+    for (Case const c : { Case { 44, 1, 15 }, Case { 0, 1, 15 }, Case { 1, 81, 15 }, Case { 1, 0, 15 },
+             Case { 1, 1, 16 } }) {
+        EXPECT_THROW(console.paint_glyph(0xDB, c.row, c.column, c.colour), display::RunTimeError)
+            << c.row << "," << c.column << " colour " << int { c.colour };
+    }
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 0);
+    console.paint_glyph(0xDB, 43, 80, 15);
+    EXPECT_TRUE(cell_shows(43, 80, 0xDB, 15));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,7 +82,21 @@ std::string write_png(std::string const& path, display::Raster const& pixels, di
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = png_color { palette[i].red, palette[i].green, palette[i].blue };
 
-    std::string temporary = path + ".partial-XXXXXX";
+    // The picture replaces a regular file, or is a new file. A link is
+    // followed, so that the link stays and the file it names is replaced;
+    // anything else (a device, a pipe, a directory) is refused rather than
+    // renamed over.
+    std::string target = path;
+    struct stat existing { };
+    if (stat(path.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode))
+            return "cannot write " + path + ": not a regular file";
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    std::string temporary = target + ".partial-XXXXXX";
     int const fd = mkstemp(temporary.data());
     if (fd < 0)
         return "cannot write " + path + ": " + std::strerror(errno);
@@ -114,7 +129,7 @@ std::string write_png(std::string const& path, display::Raster const& pixels, di
         ok = false;
         std::snprintf(state.message, sizeof state.message, "%s", std::strerror(errno));
     }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
         ok = false;
         std::snprintf(state.message, sizeof state.message, "%s", std::strerror(errno));
     }

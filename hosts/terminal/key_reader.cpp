@@ -21,11 +21,10 @@ bool KeyReader::decode_one(bool more_may_follow, intro::KeyQueue& keys)
     std::copy(m_pending.begin() + static_cast<std::ptrdiff_t>(consumed),
         m_pending.begin() + static_cast<std::ptrdiff_t>(m_pending_size), m_pending.begin());
     m_pending_size -= consumed;
-    if (result.key) {
-        keys.push(*result.key);
-        if (!intro::key_string_for(*result.key).empty())
-            m_ending_key_queued = true;
-    }
+    // A key that did not fit into a full queue was dropped, as a PC drops it:
+    // it does not count as queued.
+    if (result.key && keys.push(*result.key) && !intro::key_string_for(*result.key).empty())
+        m_ending_key_queued = true;
     return true;
 }
 

@@ -6,6 +6,8 @@
 // Regenerate with:
 //   python3 tools/generate_font_8x8.py
 
+// One glyph a line; the formatter leaves the table as it is.
+// clang-format off
 #include "display/font_8x8.h"
 
 namespace display {
@@ -270,3 +272,4 @@ const std::array<Glyph, 256> font_8x8 = {{
 }};
 
 }  // namespace display
+// clang-format on

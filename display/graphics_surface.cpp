@@ -41,9 +41,7 @@ void GraphicsSurface::clear_screen()
 
 void GraphicsSurface::set_text_size(std::int16_t columns, std::int16_t rows)
 {
-    auto const in_range = [](std::int16_t value) {
-        return value == omitted || (value >= 0 && value <= 255);
-    };
+    auto const in_range = [](std::int16_t value) { return value == omitted || (value >= 0 && value <= 255); };
     if (!in_range(columns) || !in_range(rows))
         refuse_call("graphics_surface.set_text_size");
     std::int16_t const new_columns = columns == omitted ? m_text_columns : columns;
@@ -68,8 +66,7 @@ void GraphicsSurface::set_viewport(std::int16_t x1, std::int16_t y1, std::int16_
     auto const uy1 = static_cast<std::uint16_t>(y1);
     auto const ux2 = static_cast<std::uint16_t>(x2);
     auto const uy2 = static_cast<std::uint16_t>(y2);
-    if (uy1 == uy2 || std::max(uy1, uy2) > raster_height - 1 || ux1 == ux2
-        || std::max(ux1, ux2) > raster_width - 1)
+    if (uy1 == uy2 || std::max(uy1, uy2) > raster_height - 1 || ux1 == ux2 || std::max(ux1, ux2) > raster_width - 1)
         refuse_call("graphics_surface.set_viewport");
 
     reset_viewport();
@@ -206,8 +203,10 @@ void GraphicsSurface::reset_viewport()
 void GraphicsSurface::fit_world_window()
 {
     // Computed once per window or viewport change, never per point.
-    m_scale_x = static_cast<double>(static_cast<Extended>(m_span_x) / (Extended { m_world_x_max } - Extended { m_world_x_min }));
-    m_scale_y = static_cast<double>(static_cast<Extended>(m_span_y) / (Extended { m_world_y_max } - Extended { m_world_y_min }));
+    m_scale_x = static_cast<double>(
+        static_cast<Extended>(m_span_x) / (Extended { m_world_x_max } - Extended { m_world_x_min }));
+    m_scale_y = static_cast<double>(
+        static_cast<Extended>(m_span_y) / (Extended { m_world_y_max } - Extended { m_world_y_min }));
 }
 
 PixelPoint GraphicsSurface::viewport_centre() const

@@ -59,8 +59,7 @@ public:
     void set_viewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
         std::int16_t fill_colour = omitted, std::int16_t border_colour = omitted,
         CoordinateMode mode = CoordinateMode::relative);
-    void set_world_window(float x1, float y1, float x2, float y2,
-        WorldYAxis y_axis = WorldYAxis::upward);
+    void set_world_window(float x1, float y1, float x2, float y2, WorldYAxis y_axis = WorldYAxis::upward);
     void plot_point(float x, float y, std::int16_t colour);
 
     // The world-to-pixel mapping that plot_point uses, origin included.

@@ -18,10 +18,9 @@ namespace display {
 
 using Extended = long double;
 
-static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4,
-    "the intro's numbers are IEEE singles");
-static_assert(std::numeric_limits<Extended>::digits == 64,
-    "intermediates need a 64-bit significand (x87 extended precision)");
+static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4, "the intro's numbers are IEEE singles");
+static_assert(
+    std::numeric_limits<Extended>::digits == 64, "intermediates need a 64-bit significand (x87 extended precision)");
 
 // Rounds to the nearest integer, ties to the even neighbour (2.5 -> 2,
 // 3.5 -> 4, -0.5 -> 0), and converts to a signed 16-bit integer. The intro

@@ -23,7 +23,10 @@ public:
     // `place` names the module and the operation, e.g.
     // "graphics_surface.set_viewport"; it must outlive the error (a literal).
     RunTimeError(RunTimeErrorNumber number, const char* place) noexcept
-        : m_number(number), m_place(place) { }
+        : m_number(number)
+        , m_place(place)
+    {
+    }
 
     RunTimeErrorNumber number() const noexcept { return m_number; }
     const char* place() const noexcept { return m_place; }

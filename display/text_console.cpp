@@ -21,8 +21,8 @@ TextConsole::~TextConsole()
 
 void TextConsole::locate(std::int16_t row, std::int16_t column)
 {
-    bool const row_ok = (row >= m_surface.scroll_top() && row <= m_surface.scroll_bottom())
-        || row == m_surface.text_rows();
+    bool const row_ok
+        = (row >= m_surface.scroll_top() && row <= m_surface.scroll_bottom()) || row == m_surface.text_rows();
     bool const column_ok = column >= 1 && column <= m_surface.text_columns();
     if (!row_ok || !column_ok)
         refuse_call("text_console.locate");

@@ -7,8 +7,8 @@
 // error 5 naming the operation, everything else gives exactly the bytes it
 // should, and copies never share storage.
 #include "display/run_time_error.h"
-#include "intro/byte_string.h"
 #include "fuzz/fuzz_input.h"
+#include "intro/byte_string.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -47,8 +47,7 @@ bool holds(ByteString const& s, std::string const& model)
     return true;
 }
 
-template<typename Operation>
-std::optional<display::RunTimeError> refusal_of(Operation&& operation)
+template<typename Operation> std::optional<display::RunTimeError> refusal_of(Operation&& operation)
 {
     try {
         operation();
@@ -87,9 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             std::string const text(bytes.begin(), bytes.end());
             bool const through_view = in.byte() & 1;
             ByteString made;
-            auto const refusal = refusal_of([&] {
-                made = through_view ? ByteString { std::string_view { text } } : ByteString { bytes };
-            });
+            auto const refusal = refusal_of(
+                [&] { made = through_view ? ByteString { std::string_view { text } } : ByteString { bytes }; });
             check_refusal(refusal, text.size() > 255, "byte_string.assign");
             if (!refusal) {
                 check(holds(made, text), "a new string does not hold its bytes");
@@ -105,9 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             bool const left = in.byte() & 1;
             std::int16_t const count = in.int16();
             ByteString cut;
-            auto const refusal = refusal_of([&] {
-                cut = left ? intro::left_part(current, count) : intro::right_part(current, count);
-            });
+            auto const refusal = refusal_of(
+                [&] { cut = left ? intro::left_part(current, count) : intro::right_part(current, count); });
             check_refusal(refusal, count < 0, left ? "byte_string.left_part" : "byte_string.right_part");
             check(holds(current, model), "cutting a string changed it");
             if (refusal)

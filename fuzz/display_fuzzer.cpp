@@ -70,10 +70,10 @@ Fields fields_of(GraphicsSurface const& s, TextConsole const& c)
     return { s.screen_mode(), s.text_columns(), s.text_rows(), s.cell_height(), s.scroll_top(), s.scroll_bottom(),
         s.foreground_colour(), s.background_colour(), s.view_left(), s.view_top(), s.view_right(), s.view_bottom(),
         s.view_set(), s.view_absolute(), s.origin_x(), s.origin_y(), s.span_x(), s.span_y(), s.window_active(),
-        s.window_y_down(), std::bit_cast<std::uint64_t>(s.world_x_min()),
-        std::bit_cast<std::uint64_t>(s.world_x_max()), std::bit_cast<std::uint64_t>(s.world_y_min()),
-        std::bit_cast<std::uint64_t>(s.world_y_max()), std::bit_cast<std::uint64_t>(s.scale_x()),
-        std::bit_cast<std::uint64_t>(s.scale_y()), s.last_point(), s.palette(), c.cursor_row(), c.cursor_column() };
+        s.window_y_down(), std::bit_cast<std::uint64_t>(s.world_x_min()), std::bit_cast<std::uint64_t>(s.world_x_max()),
+        std::bit_cast<std::uint64_t>(s.world_y_min()), std::bit_cast<std::uint64_t>(s.world_y_max()),
+        std::bit_cast<std::uint64_t>(s.scale_x()), std::bit_cast<std::uint64_t>(s.scale_y()), s.last_point(),
+        s.palette(), c.cursor_row(), c.cursor_column() };
 }
 
 struct Rectangle {
@@ -158,14 +158,22 @@ enum class Operation : std::uint8_t {
 char const* place_of(Operation operation)
 {
     switch (operation) {
-    case Operation::set_screen_mode: return "graphics_surface.set_screen_mode";
-    case Operation::set_text_size: return "graphics_surface.set_text_size";
-    case Operation::set_viewport: return "graphics_surface.set_viewport";
-    case Operation::set_world_window: return "graphics_surface.set_world_window";
-    case Operation::plot_point: return "graphics_surface.plot_point";
-    case Operation::locate: return "text_console.locate";
-    case Operation::set_text_colour: return "text_console.set_text_colour";
-    default: return "";
+    case Operation::set_screen_mode:
+        return "graphics_surface.set_screen_mode";
+    case Operation::set_text_size:
+        return "graphics_surface.set_text_size";
+    case Operation::set_viewport:
+        return "graphics_surface.set_viewport";
+    case Operation::set_world_window:
+        return "graphics_surface.set_world_window";
+    case Operation::plot_point:
+        return "graphics_surface.plot_point";
+    case Operation::locate:
+        return "text_console.locate";
+    case Operation::set_text_colour:
+        return "text_console.set_text_colour";
+    default:
+        return "";
     }
 }
 
@@ -442,8 +450,8 @@ struct Harness {
     // home, the whole screen as the viewport, no world window, all black.
     void check_fresh_grid(Fields const& f, std::int16_t rows)
     {
-        check(f.text_columns == 80 && f.text_rows == rows && f.cell_height == (rows == 43 ? 8 : 14)
-                && f.scroll_top == 1 && f.scroll_bottom == rows - 1,
+        check(f.text_columns == 80 && f.text_rows == rows && f.cell_height == (rows == 43 ? 8 : 14) && f.scroll_top == 1
+                && f.scroll_bottom == rows - 1,
             "the new text grid is not the one asked for");
         check(f.cursor_row == 1 && f.cursor_column == 1, "the new text grid did not put the cursor home");
         check(!f.view_set && f.view_left == 0 && f.view_top == 0 && f.view_right == 639 && f.view_bottom == 349

@@ -27,10 +27,7 @@ public:
     bool empty() const { return m_position >= m_size; }
     std::size_t remaining() const { return empty() ? 0 : m_size - m_position; }
 
-    std::uint8_t byte()
-    {
-        return empty() ? std::uint8_t { 0 } : m_data[m_position++];
-    }
+    std::uint8_t byte() { return empty() ? std::uint8_t { 0 } : m_data[m_position++]; }
 
     std::uint16_t raw_uint16()
     {
@@ -56,9 +53,9 @@ public:
     // A selector byte below 0x80 picks from the edge values, else 16 raw bits.
     std::int16_t int16()
     {
-        static constexpr std::int16_t edges[] = { -1, 0, 1, 2, 8, 9, 14, 15, 16, 24, 25, 42, 43, 44, 79, 80,
-            81, 254, 255, 256, 327, 328, 329, 348, 349, 350, 351, 637, 638, 639, 640, 641, -2, -32768, 32767,
-            0x00FF, 0x0109, -255, -256, 0x7F, 0x80 };
+        static constexpr std::int16_t edges[]
+            = { -1, 0, 1, 2, 8, 9, 14, 15, 16, 24, 25, 42, 43, 44, 79, 80, 81, 254, 255, 256, 327, 328, 329, 348, 349,
+                  350, 351, 637, 638, 639, 640, 641, -2, -32768, 32767, 0x00FF, 0x0109, -255, -256, 0x7F, 0x80 };
         std::uint8_t const selector = byte();
         if (selector < 0x80)
             return edges[selector % std::size(edges)];
@@ -67,11 +64,10 @@ public:
 
     float single()
     {
-        static constexpr float edges[] = { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 320.0f, 175.0f, 350.0f, 640.0f,
-            639.5f, 349.5f, 1e-45f, 1e-30f, 1e30f, -1e30f, 32767.5f, -32768.5f, 65536.0f,
-            std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-            std::numeric_limits<float>::quiet_NaN(), 0.1f, 6.193f, 1.2395f };
+        static constexpr float edges[] = { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 320.0f, 175.0f, 350.0f, 640.0f, 639.5f,
+            349.5f, 1e-45f, 1e-30f, 1e30f, -1e30f, 32767.5f, -32768.5f, 65536.0f, std::numeric_limits<float>::max(),
+            std::numeric_limits<float>::lowest(), std::numeric_limits<float>::infinity(),
+            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 0.1f, 6.193f, 1.2395f };
         std::uint8_t const selector = byte();
         if (selector < 0x80)
             return edges[selector % std::size(edges)];

@@ -11,9 +11,9 @@
 // - a redirected poll reads exactly one byte, or ends the run at the end of
 //   the input, and never looks at the queue;
 // - translate_key never reports the internal character code 0xF0.
+#include "fuzz/fuzz_input.h"
 #include "hosts/keyboard/pc_keyboard.h"
 #include "intro/keyboard.h"
-#include "fuzz/fuzz_input.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -40,8 +40,8 @@ bool reported(std::uint8_t scan)
 {
     static constexpr struct {
         int low, high;
-    } ranges[] = { { 3, 3 }, { 15, 25 }, { 30, 38 }, { 44, 50 }, { 59, 68 }, { 71, 73 }, { 75, 75 }, { 77, 77 },
-        { 79, 140 } };
+    } ranges[]
+        = { { 3, 3 }, { 15, 25 }, { 30, 38 }, { 44, 50 }, { 59, 68 }, { 71, 73 }, { 75, 75 }, { 77, 77 }, { 79, 140 } };
     for (auto const range : ranges) {
         if (scan >= range.low && scan <= range.high)
             return true;

@@ -13,8 +13,8 @@
 //   the same key.
 // Random characters go through the code page 437 mapping, and every byte it
 // gives maps back to itself.
-#include "hosts/keyboard/terminal_input_decoder.h"
 #include "fuzz/fuzz_input.h"
+#include "hosts/keyboard/terminal_input_decoder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +23,8 @@
 
 namespace {
 
-using keyboard::DecodeResult;
 using keyboard::decode_terminal_input;
+using keyboard::DecodeResult;
 
 [[noreturn]] void fail(char const* what)
 {

@@ -7,9 +7,9 @@
 // never queues anything after the ending keystroke; and a lone ESC held for
 // the rest of a sequence is given up once the wait has run out (unless the
 // queue is full and there is nowhere to put it).
+#include "fuzz/fuzz_input.h"
 #include "hosts/terminal/key_reader.h"
 #include "intro/keyboard.h"
-#include "fuzz/fuzz_input.h"
 
 #include <cstdint>
 #include <cstdio>

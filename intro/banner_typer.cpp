@@ -46,8 +46,9 @@ void BannerTyper::banner_step()
 
     m_banner_pos = m_banner_pos + position_step;
     // The quotient keeps its extended precision; the only rounding is the store.
-    m_banner_colour = static_cast<float>(
-        Extended { colour_numerator } / static_cast<Extended>(text_length(m_banner_text)) + Extended { m_banner_colour });
+    m_banner_colour
+        = static_cast<float>(Extended { colour_numerator } / static_cast<Extended>(text_length(m_banner_text))
+            + Extended { m_banner_colour });
     if (m_banner_colour > colour_ceiling)
         m_banner_colour = colour_restart;
     if (m_banner_pos < position_floor)

@@ -34,7 +34,10 @@ public:
     std::int16_t length() const { return m_length; }
     bool empty() const { return m_length == 0; }
     std::span<std::uint8_t const> bytes() const { return { m_bytes, static_cast<std::size_t>(m_length) }; }
-    std::string_view view() const { return { reinterpret_cast<char const*>(m_bytes), static_cast<std::size_t>(m_length) }; }
+    std::string_view view() const
+    {
+        return { reinterpret_cast<char const*>(m_bytes), static_cast<std::size_t>(m_length) };
+    }
     std::uint8_t operator[](std::int16_t index) const { return m_bytes[index]; }
 
     friend bool operator==(ByteString const& a, ByteString const& b) { return a.view() == b.view(); }

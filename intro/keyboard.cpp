@@ -31,8 +31,8 @@ std::optional<PcKeystroke> KeyQueue::peek() const
 bool is_reported_scan_code(std::uint8_t scan_code)
 {
     auto const in = [scan_code](int low, int high) { return scan_code >= low && scan_code <= high; };
-    return scan_code == 3 || in(15, 25) || in(30, 38) || in(44, 50) || in(59, 68) || in(71, 73)
-        || scan_code == 75 || scan_code == 77 || in(79, 140);
+    return scan_code == 3 || in(15, 25) || in(30, 38) || in(44, 50) || in(59, 68) || in(71, 73) || scan_code == 75
+        || scan_code == 77 || in(79, 140);
 }
 
 ByteString key_string_for(PcKeystroke key)

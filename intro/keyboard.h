@@ -52,8 +52,8 @@ struct KeyboardInput {
 };
 
 struct PollResult {
-    ByteString key;                 // empty, one byte, or 0 and a scan code
-    bool end_of_input = false;      // redirected input is exhausted: end the run
+    ByteString key;  // empty, one byte, or 0 and a scan code
+    bool end_of_input = false;  // redirected input is exhausted: end the run
 };
 
 // Whether a keystroke without a character code gives (0, scan code).

@@ -179,8 +179,7 @@ void StarField::reroll_drift()
 float StarField::next_random()
 {
     // Only the low 24 bits of the product matter; 64-bit arithmetic keeps it exact.
-    m_random_state = static_cast<std::uint32_t>(
-        (std::uint64_t { m_random_state } * 0xFD43FD + 0xC39EC3) & 0xFFFFFF);
+    m_random_state = static_cast<std::uint32_t>((std::uint64_t { m_random_state } * 0xFD43FD + 0xC39EC3) & 0xFFFFFF);
     // Exact: the state has at most 24 significant bits.
     return static_cast<float>(m_random_state) / 16777216.0f;
 }

@@ -196,8 +196,8 @@ int main(int argc, char** argv)
     auto const start = std::chrono::steady_clock::now();
     for (std::uint64_t n = 1; n <= iterations; ++n) {
         if (driver->run_iteration() != intro::RunState::running) {
-            std::printf("soak: FAILED at iteration %llu: the run ended with no key\n",
-                static_cast<unsigned long long>(n));
+            std::printf(
+                "soak: FAILED at iteration %llu: the run ended with no key\n", static_cast<unsigned long long>(n));
             return 1;
         }
         if (char const* failure = checker.check(*driver, n)) {
@@ -207,8 +207,8 @@ int main(int argc, char** argv)
         if (n == rss_checkpoint)
             at_checkpoint = resident_memory();
         if (n % progress_every == 0)
-            print_progress(n, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                resident_memory());
+            print_progress(
+                n, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), resident_memory());
     }
     double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Resident const at_end = resident_memory();

@@ -77,9 +77,17 @@ TEST_F(BannerFixture, TypingCycle)
     };
     // Step of the cycle -> cursor column and what is printed there.
     std::map<int, Expected> const table = {
-        { 1, { 15, 0 } }, { 5, { 15, 0 } }, { 6, { 16, 0 } }, { 7, { 16, 1 } },
-        { 56, { 21, 5 } }, { 57, { 21, 6 } }, { 476, { 63, 47 } }, { 477, { 63, -1 } },
-        { 480, { 63, -1 } }, { 481, { 15, -1 } }, { 482, { 15, 0 } },
+        { 1, { 15, 0 } },
+        { 5, { 15, 0 } },
+        { 6, { 16, 0 } },
+        { 7, { 16, 1 } },
+        { 56, { 21, 5 } },
+        { 57, { 21, 6 } },
+        { 476, { 63, 47 } },
+        { 477, { 63, -1 } },
+        { 480, { 63, -1 } },
+        { 481, { 15, -1 } },
+        { 482, { 15, 0 } },
     };
     for (int step = 1; step <= 482; ++step) {
         typer.banner_step();
@@ -103,7 +111,8 @@ TEST_F(BannerFixture, TypingCycle)
             EXPECT_TRUE(typer.banner_char().empty()) << "step " << step;
         } else {
             ASSERT_EQ(typer.banner_char().length(), 1) << "step " << step;
-            EXPECT_EQ(typer.banner_char()[0], static_cast<std::uint8_t>(intro::banner[static_cast<std::size_t>(position)]))
+            EXPECT_EQ(
+                typer.banner_char()[0], static_cast<std::uint8_t>(intro::banner[static_cast<std::size_t>(position)]))
                 << "step " << step;
             EXPECT_TRUE(shows(22, column, intro::banner[static_cast<std::size_t>(position)], colour_of_step()))
                 << "step " << step;
@@ -130,8 +139,20 @@ TEST_F(BannerFixture, FirstPassLeavesTheWholeBannerAndOneExtraDash)
 TEST_F(BannerFixture, ColourTimeline)
 {
     std::map<int, int> const colour_at = {
-        { 1, 0 }, { 120, 0 }, { 121, 1 }, { 359, 1 }, { 360, 2 }, { 599, 2 }, { 600, 3 },
-        { 840, 3 }, { 841, 4 }, { 1080, 4 }, { 3480, 14 }, { 3481, 15 }, { 3600, 15 }, { 3601, 1 },
+        { 1, 0 },
+        { 120, 0 },
+        { 121, 1 },
+        { 359, 1 },
+        { 360, 2 },
+        { 599, 2 },
+        { 600, 3 },
+        { 840, 3 },
+        { 841, 4 },
+        { 1080, 4 },
+        { 3480, 14 },
+        { 3481, 15 },
+        { 3600, 15 },
+        { 3601, 1 },
     };
     std::vector<int> restarts;
     for (int step = 1; step <= 14000; ++step) {

@@ -1,3 +1,5 @@
+// The tables below are aligned by hand; the formatter leaves this file alone.
+// clang-format off
 #include "display/font_8x8.h"
 
 #include <gtest/gtest.h>
@@ -191,3 +193,4 @@ TEST(Font8x8, VisibleAsciiGlyphsAreDrawnAndDistinct) {
 }
 
 }  // namespace
+// clang-format on

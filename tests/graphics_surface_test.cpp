@@ -131,8 +131,8 @@ TEST(GraphicsSurface, TextSizeRefusals)
         std::int16_t columns;
         std::int16_t rows;
     };
-    for (Size const size : { Size { 256, 25 }, Size { 80, 256 }, Size { -2, 25 }, Size { 80, -5 }, Size { 40, 25 },
-             Size { 80, 50 } }) {
+    for (Size const size :
+        { Size { 256, 25 }, Size { 80, 256 }, Size { -2, 25 }, Size { 80, -5 }, Size { 40, 25 }, Size { 80, 50 } }) {
         expect_refused([&] { surface->set_text_size(size.columns, size.rows); },
             "set_text_size(" + std::to_string(size.columns) + ", " + std::to_string(size.rows) + ")");
         EXPECT_EQ(surface->text_rows(), 25);

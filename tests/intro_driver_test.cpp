@@ -13,7 +13,8 @@ namespace {
 
 struct DriverFixture : testing::Test {
     intro::KeyQueue keys;
-    std::unique_ptr<intro::IntroDriver> driver = std::make_unique<intro::IntroDriver>(intro::KeyboardInput { &keys, nullptr });
+    std::unique_ptr<intro::IntroDriver> driver
+        = std::make_unique<intro::IntroDriver>(intro::KeyboardInput { &keys, nullptr });
 };
 
 TEST_F(DriverFixture, SetUpLeavesTheSurfaceReady)

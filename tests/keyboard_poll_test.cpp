@@ -80,7 +80,7 @@ TEST(PollKey, TakesAtMostOneKeystrokeAndNeverWaits)
 {
     intro::KeyQueue queue;
     EXPECT_TRUE(intro::poll_key({ &queue, nullptr }).key.empty());
-    queue.push({ 0, 0 });      // ignored
+    queue.push({ 0, 0 });  // ignored
     queue.push({ 'x', 0x2D });
     queue.push({ 'y', 0x15 });
     EXPECT_TRUE(intro::poll_key({ &queue, nullptr }).key.empty());

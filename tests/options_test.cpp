@@ -43,8 +43,8 @@ TEST(Options, HeadlessRun)
 
 TEST(Options, WindowAndTerminalValues)
 {
-    hosts::Options const window = options_of({ "--window", "640x480", "--aspect", "square", "--filter", "nearest",
-        "--speed", "max", "--fullscreen" });
+    hosts::Options const window = options_of(
+        { "--window", "640x480", "--aspect", "square", "--filter", "nearest", "--speed", "max", "--fullscreen" });
     EXPECT_EQ(window.window_size, (std::pair { 640, 480 }));
     EXPECT_EQ(window.aspect, hosts::AspectMode::square);
     EXPECT_EQ(window.filter, hosts::ScaleFilter::nearest);
@@ -75,7 +75,7 @@ TEST(Options, Errors)
         { "--headless", "--iterations", "-1" },
         { "--headless", "--iterations", "12x" },
         { "--headless", "--screenshot" },
-        { "--iterations", "5" },                 // headless only
+        { "--iterations", "5" },  // headless only
         { "--window", "100" },
         { "--window", "0x0" },
         { "--window", "20x10" },
@@ -84,7 +84,7 @@ TEST(Options, Errors)
         { "--speed", "0" },
         { "--speed", "fast" },
         { "--colors", "8" },
-        { "--colors", "256" },                   // terminal only
+        { "--colors", "256" },  // terminal only
         { "--headless", "--terminal" },
         { "--headless", "--speed", "10" },
         { "--terminal", "--fullscreen" },

@@ -1,3 +1,5 @@
+// The tables below are aligned by hand; the formatter leaves this file alone.
+// clang-format off
 #include "hosts/keyboard/pc_keyboard.h"
 
 #include <gtest/gtest.h>
@@ -294,3 +296,4 @@ TEST(PcKeyboard, ModifierLockAndGuiKeysGiveNothing) {
 }
 
 }  // namespace
+// clang-format on

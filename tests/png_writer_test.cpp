@@ -1,7 +1,7 @@
 // The PNG writer: read the file back and check what a viewer sees, and that
 // a failed write leaves nothing behind.
-#include "hosts/headless/png_writer.h"
 #include "display/palette.h"
+#include "hosts/headless/png_writer.h"
 
 #include <png.h>
 
@@ -105,7 +105,7 @@ TEST_F(PngFixture, FailedWritesLeaveNothingBehind)
     display::Raster const pixels {};
     std::vector<std::string> const bad_paths = {
         (directory / "missing" / "x.png").string(),  // no such directory
-        directory.string(),                           // a directory
+        directory.string(),  // a directory
     };
     for (std::string const& path : bad_paths) {
         std::string const error = hosts::write_png(path, pixels, display::default_palette);
@@ -121,7 +121,11 @@ TEST_F(PngFixture, LinksAreFollowedAndOtherFilesRefused)
     // A link to a regular file: the link stays, the file it names is replaced.
     std::filesystem::path const real = directory / "real.png";
     std::filesystem::path const link = directory / "link.png";
-    { std::FILE* f = std::fopen(real.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(real.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     std::filesystem::create_symlink(real, link);
     EXPECT_EQ(hosts::write_png(link.string(), pixels, display::default_palette), "");
     EXPECT_TRUE(std::filesystem::is_symlink(link));

@@ -2,8 +2,8 @@
 // finished picture is a newly created file like any other, readable as the
 // umask allows (0666 less the umask), not owner-only as the temporary that
 // mkstemp made for it.
-#include "hosts/headless/png_writer.h"
 #include "display/palette.h"
+#include "hosts/headless/png_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // their edge tests and the drift changes, checked against worked values down
 // to the bit patterns of the singles (a build that changes the float
 // semantics fails here).
-#include "intro/star_field.h"
 #include "display/run_time_error.h"
+#include "intro/star_field.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,12 @@ TEST(NextRandom, FirstValuesAndStates)
         float value;
     };
     std::vector<Expected> const expected = {
-        { 11837123, 0.70554751f }, { 8949370, 0.53342402f }, { 9722709, 0.57951862f },
-        { 4858052, 0.28956246f }, { 5065847, 0.30194801f }, { 12997982, 0.77474010f },
+        { 11837123, 0.70554751f },
+        { 8949370, 0.53342402f },
+        { 9722709, 0.57951862f },
+        { 4858052, 0.28956246f },
+        { 5065847, 0.30194801f },
+        { 12997982, 0.77474010f },
     };
     for (std::size_t call = 0; call < expected.size(); ++call) {
         float const value = field.next_random();

@@ -1,3 +1,5 @@
+// The tables below are aligned by hand; the formatter leaves this file alone.
+// clang-format off
 #include "hosts/keyboard/terminal_input_decoder.h"
 
 #include <gtest/gtest.h>
@@ -438,3 +440,4 @@ TEST(Cp437, MapsCharactersToBytes) {
 }
 
 }  // namespace
+// clang-format on

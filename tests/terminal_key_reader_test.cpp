@@ -60,7 +60,10 @@ TEST(TerminalKeyReader, KeysAfterTheEndingOneStayUnread)
     Case const cases[] = {
         { "xy", { key_x }, "y" },
         { "\x1b[Ax", { key_up }, "x" },
-        { "\x1b" "x" "yz", { { 0, 0x2D } }, "yz" },        // Alt+x
+        { "\x1b"
+          "x"
+          "yz",
+            { { 0, 0x2D } }, "yz" },  // Alt+x
         // U+00B2 is code page 437's 253, a keystroke the intro's poll
         // passes over: reading goes on to the next one.
         { "\xc2\xb2xy", { { 253, 0 }, key_x }, "y" },

@@ -38,7 +38,8 @@ void paint_glyph(display::Raster& raster, std::uint8_t code, int row, int column
     display::Glyph const& glyph = display::font_8x8[code];
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x)
-            set_pixel(raster, column * 8 + x, row * 8 + y, (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? colour : 0);
+            set_pixel(
+                raster, column * 8 + x, row * 8 + y, (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? colour : 0);
     }
 }
 
@@ -60,12 +61,10 @@ struct GlyphCase {
 TEST(TerminalCells, AGlyphInOneColourIsItsCharacter)
 {
     GlyphCase const cases[] = {
-        { 'A', 14, 0, 0, U'A' },
-        { 'z', 1, 42, 79, U'z' },           // the last cell of the text grid
-        { 0xB3, 7, 21, 20, U'\u2502' },     // the banner's light vertical bar
-        { 0x01, 15, 5, 5, U'\u263A' },      // a control code's graphic form
-        { 0xDB, 9, 10, 40, U'\u2588' },
-        { 0xFA, 15, 3, 3, U'\u00B7' },      // two lit pixels, still a glyph
+        { 'A', 14, 0, 0, U'A' }, { 'z', 1, 42, 79, U'z' },  // the last cell of the text grid
+        { 0xB3, 7, 21, 20, U'\u2502' },  // the banner's light vertical bar
+        { 0x01, 15, 5, 5, U'\u263A' },  // a control code's graphic form
+        { 0xDB, 9, 10, 40, U'\u2588' }, { 0xFA, 15, 3, 3, U'\u00B7' },  // two lit pixels, still a glyph
     };
     for (GlyphCase const& c : cases) {
         auto raster = blank_raster();
@@ -79,7 +78,7 @@ TEST(TerminalCells, AGlyphInOneColourIsItsCharacter)
 
 struct DotCase {
     int row;  // of the cell
-    int x;    // pixel within the cell
+    int x;  // pixel within the cell
     int y;
     char32_t braille;
 };
@@ -88,13 +87,19 @@ TEST(TerminalCells, AStarPixelLightsTheDotOfItsBlock)
 {
     // Dots: 1 2 3 7 down the left half, 4 5 6 8 down the right, each a 4x2 block.
     DotCase const cases[] = {
-        { 4, 0, 0, U'\u2801' }, { 4, 3, 1, U'\u2801' },
-        { 4, 4, 0, U'\u2808' }, { 4, 7, 1, U'\u2808' },
-        { 4, 0, 2, U'\u2802' }, { 4, 5, 3, U'\u2810' },
-        { 4, 2, 4, U'\u2804' }, { 4, 4, 5, U'\u2820' },
-        { 4, 1, 6, U'\u2840' }, { 4, 7, 7, U'\u2880' },
+        { 4, 0, 0, U'\u2801' },
+        { 4, 3, 1, U'\u2801' },
+        { 4, 4, 0, U'\u2808' },
+        { 4, 7, 1, U'\u2808' },
+        { 4, 0, 2, U'\u2802' },
+        { 4, 5, 3, U'\u2810' },
+        { 4, 2, 4, U'\u2804' },
+        { 4, 4, 5, U'\u2820' },
+        { 4, 1, 6, U'\u2840' },
+        { 4, 7, 7, U'\u2880' },
         // The 44th line: pixel rows 344..349, no fourth dot row.
-        { 43, 0, 0, U'\u2801' }, { 43, 6, 5, U'\u2820' },
+        { 43, 0, 0, U'\u2801' },
+        { 43, 6, 5, U'\u2820' },
     };
     for (DotCase const& c : cases) {
         auto raster = blank_raster();
@@ -135,9 +140,9 @@ TEST(TerminalCells, BrailleTakesTheBrightestColourByLuminance)
         std::uint8_t brightest;
     };
     Case const cases[] = {
-        { 1, 8, 8 },     // dark grey over blue
-        { 12, 3, 3 },    // cyan over light red, though 12 is the higher number
-        { 6, 9, 9 },     // light blue just over brown
+        { 1, 8, 8 },  // dark grey over blue
+        { 12, 3, 3 },  // cyan over light red, though 12 is the higher number
+        { 6, 9, 9 },  // light blue just over brown
         { 4, 2, 2 },
         { 14, 15, 15 },
     };
@@ -191,11 +196,11 @@ TEST(TerminalColours, PaletteColoursInEachDepth)
         // The nearest of the cube (0, 95, 135, 175, 215, 255) and the greys
         // (8, 18, ..., 238).
         { ColourDepth::indexed256, 0, true, "48;5;16" },
-        { ColourDepth::indexed256, 1, false, "38;5;19" },     // 0,0,175
-        { ColourDepth::indexed256, 6, false, "38;5;130" },    // 175,95,0
-        { ColourDepth::indexed256, 7, false, "38;5;248" },    // grey 168
-        { ColourDepth::indexed256, 8, false, "38;5;240" },    // grey 88
-        { ColourDepth::indexed256, 14, false, "38;5;227" },   // 255,255,95
+        { ColourDepth::indexed256, 1, false, "38;5;19" },  // 0,0,175
+        { ColourDepth::indexed256, 6, false, "38;5;130" },  // 175,95,0
+        { ColourDepth::indexed256, 7, false, "38;5;248" },  // grey 168
+        { ColourDepth::indexed256, 8, false, "38;5;240" },  // grey 88
+        { ColourDepth::indexed256, 14, false, "38;5;227" },  // 255,255,95
         { ColourDepth::indexed256, 15, false, "38;5;231" },
         { ColourDepth::direct24, 0, true, "48;2;0;0;0" },
         { ColourDepth::direct24, 6, false, "38;2;170;85;0" },
@@ -267,12 +272,12 @@ TEST(TerminalFrames, OnlyWhatChangedIsSent)
         { "the first frame clears in colour 0", {}, "\x1b[0m\x1b[40m\x1b[H\x1b[2J" },
         { "an unchanged frame sends nothing", {}, "" },
         { "one cell: move, colour, character", { { 2, 5, { U'A', 14 } } }, "\x1b[3;6H\x1b[93mA" },
-        { "the next cell needs no move, the same colour no code",
-            { { 2, 6, { U'B', 14 } }, { 2, 9, { U'C', 14 } } }, "B\x1b[2CC" },
+        { "the next cell needs no move, the same colour no code", { { 2, 6, { U'B', 14 } }, { 2, 9, { U'C', 14 } } },
+            "B\x1b[2CC" },
         { "a new colour right after", { { 2, 10, { U'D', 15 } } }, "\x1b[97mD" },
         { "a space needs no colour", { { 2, 5, {} } }, "\x1b[3;6H " },
-        { "after the last column the cursor is not trusted",
-            { { 0, 79, { U'E', 15 } }, { 1, 0, { U'\u2801', 15 } } }, "\x1b[1;80HE\x1b[2H\xe2\xa0\x81" },
+        { "after the last column the cursor is not trusted", { { 0, 79, { U'E', 15 } }, { 1, 0, { U'\u2801', 15 } } },
+            "\x1b[1;80HE\x1b[2H\xe2\xa0\x81" },
         { "home", { { 0, 0, { U'G', 1 } } }, "\x1b[H\x1b[34mG" },
         { "nothing changed again", {}, "" },
     };
@@ -314,15 +319,15 @@ TEST(TerminalFrames, ASmallTerminalShowsTheTopLeftAndAHint)
     EXPECT_EQ(writer.visible_rows(), 19);
     Picture picture {};
     Cell const block { U'\u2588', 15 };
-    at(picture, 0, 39) = block;   // shown
-    at(picture, 0, 40) = block;   // beyond the last column
-    at(picture, 18, 0) = block;   // shown
-    at(picture, 19, 0) = block;   // the hint's line
+    at(picture, 0, 39) = block;  // shown
+    at(picture, 0, 40) = block;  // beyond the last column
+    at(picture, 18, 0) = block;  // shown
+    at(picture, 19, 0) = block;  // the hint's line
     std::string const sent = frame(writer, picture);
     std::string const full_block = utf8(block.character);
     EXPECT_EQ(sent,
-        std::string(begin) + "\x1b[0m\x1b[40m\x1b[H\x1b[2J" + "\x1b[39C\x1b[97m" + full_block + "\x1b[19H"
-            + full_block + "\x1b[20H\x1b[37mResize to at least 80x44 (now 40x20)" + std::string(end));
+        std::string(begin) + "\x1b[0m\x1b[40m\x1b[H\x1b[2J" + "\x1b[39C\x1b[97m" + full_block + "\x1b[19H" + full_block
+            + "\x1b[20H\x1b[37mResize to at least 80x44 (now 40x20)" + std::string(end));
 
     // A hint wider than the terminal is cut at its edge.
     writer.set_terminal_size(12, 44);

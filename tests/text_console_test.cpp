@@ -61,9 +61,8 @@ TEST_F(TextFixture, LocateAcceptsTheRegionAndTheLastRowOnly)
         std::int16_t column;
         bool accepted;
     };
-    for (Case const c : { Case { 43, 28, true }, Case { 1, 1, true }, Case { 42, 80, true },
-             Case { 44, 1, false }, Case { 0, 1, false }, Case { 1, 0, false }, Case { 1, 81, false },
-             Case { -1, 5, false } }) {
+    for (Case const c : { Case { 43, 28, true }, Case { 1, 1, true }, Case { 42, 80, true }, Case { 44, 1, false },
+             Case { 0, 1, false }, Case { 1, 0, false }, Case { 1, 81, false }, Case { -1, 5, false } }) {
         console.locate(5, 5);
         try {
             console.locate(c.row, c.column);
@@ -188,10 +187,10 @@ TEST_F(TextFixture, LongTextFromColumnOneWraps)
 TEST_F(TextFixture, ScrollMovesStarsTooAndLeavesRowFortyThreeAlone)
 {
     auto& pixels = surface->raster_for_text();
-    pixels[8 * 640 + 5] = 15;      // row 2
-    pixels[0 * 640 + 6] = 8;       // row 1: scrolls away
-    pixels[336 * 640 + 7] = 9;     // row 43
-    pixels[345 * 640 + 8] = 10;    // below the grid
+    pixels[8 * 640 + 5] = 15;  // row 2
+    pixels[0 * 640 + 6] = 8;  // row 1: scrolls away
+    pixels[336 * 640 + 7] = 9;  // row 43
+    pixels[345 * 640 + 8] = 10;  // below the grid
     console.scroll_text_up();
     EXPECT_EQ(surface->pixel(5, 0), 15);
     EXPECT_EQ(surface->pixel(5, 8), 0);
@@ -235,8 +234,8 @@ TEST_F(TextFixture, PaintGlyphStaysOnTheGrid)
         std::int16_t column;
         std::uint8_t colour;
     };
-    for (Case const c : { Case { 44, 1, 15 }, Case { 0, 1, 15 }, Case { 1, 81, 15 }, Case { 1, 0, 15 },
-             Case { 1, 1, 16 } }) {
+    for (Case const c :
+        { Case { 44, 1, 15 }, Case { 0, 1, 15 }, Case { 1, 81, 15 }, Case { 1, 0, 15 }, Case { 1, 1, 16 } }) {
         EXPECT_THROW(console.paint_glyph(0xDB, c.row, c.column, c.colour), display::RunTimeError)
             << c.row << "," << c.column << " colour " << int { c.colour };
     }

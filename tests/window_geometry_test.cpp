@@ -24,15 +24,11 @@ TEST(WindowGeometry, PictureWidthIsRoundedToTheNearestPixel)
         int width;
     };
     Case const cases[] = {
-        { AspectMode::four_by_three, 1050, 1400 },
-        { AspectMode::four_by_three, 700, 933 },  // 933.3
+        { AspectMode::four_by_three, 1050, 1400 }, { AspectMode::four_by_three, 700, 933 },  // 933.3
         { AspectMode::four_by_three, 350, 467 },  // 466.7
-        { AspectMode::four_by_three, 1200, 1600 },
-        { AspectMode::four_by_three, 1, 1 },      // 1.3
-        { AspectMode::square, 350, 640 },
-        { AspectMode::square, 700, 1280 },
-        { AspectMode::square, 360, 658 },         // 658.3
-        { AspectMode::square, 100, 183 },         // 182.86
+        { AspectMode::four_by_three, 1200, 1600 }, { AspectMode::four_by_three, 1, 1 },  // 1.3
+        { AspectMode::square, 350, 640 }, { AspectMode::square, 700, 1280 }, { AspectMode::square, 360, 658 },  // 658.3
+        { AspectMode::square, 100, 183 },  // 182.86
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.height);
@@ -86,12 +82,12 @@ TEST(WindowGeometry, PictureIsLetterboxedAndCentred)
     Case const cases[] = {
         { AspectMode::four_by_three, { 1400, 1050 }, { 0, 0, 1400, 1050 } },
         { AspectMode::four_by_three, { 1600, 1050 }, { 100, 0, 1400, 1050 } },  // bars left and right
-        { AspectMode::four_by_three, { 1400, 1200 }, { 0, 75, 1400, 1050 } },   // bars above and below
+        { AspectMode::four_by_three, { 1400, 1200 }, { 0, 75, 1400, 1050 } },  // bars above and below
         { AspectMode::four_by_three, { 480, 360 }, { 0, 0, 480, 360 } },
         { AspectMode::four_by_three, { 641, 481 }, { 0, 0, 641, 481 } },
         { AspectMode::four_by_three, { 1920, 1080 }, { 240, 0, 1440, 1080 } },
         { AspectMode::square, { 1280, 720 }, { 0, 10, 1280, 700 } },
-        { AspectMode::square, { 1400, 1050 }, { 0, 142, 1400, 766 } },          // 765.6
+        { AspectMode::square, { 1400, 1050 }, { 0, 142, 1400, 766 } },  // 765.6
         { AspectMode::square, { 1920, 700 }, { 320, 0, 1280, 700 } },
         { AspectMode::four_by_three, { 1, 1000 }, { 0, 499, 1, 1 } },
         { AspectMode::four_by_three, { 0, 0 }, { 0, 0, 0, 0 } },
@@ -121,10 +117,9 @@ TEST(WindowGeometry, PrescaleIsTheWholePartOfTheScaleWithinTheLargestTexture)
         { { 0, 0, 1280, 700 }, { 16384, 16384 }, { 2, 2 }, true },
         { { 0, 0, 640, 350 }, { 16384, 16384 }, { 1, 1 }, true },
         { { 0, 0, 480, 360 }, { 16384, 16384 }, { 1, 1 }, false },  // shrinking: no prescale
-        { { 0, 0, 100, 75 }, { 0, 0 }, { 1, 1 }, false },
-        { { 0, 0, 5760, 4320 }, { 16384, 16384 }, { 9, 12 }, false },
+        { { 0, 0, 100, 75 }, { 0, 0 }, { 1, 1 }, false }, { { 0, 0, 5760, 4320 }, { 16384, 16384 }, { 9, 12 }, false },
         { { 0, 0, 5760, 4320 }, { 4096, 4096 }, { 6, 11 }, false },
-        { { 0, 0, 1920, 1050 }, { 0, 0 }, { 3, 3 }, true },         // no limit reported
+        { { 0, 0, 1920, 1050 }, { 0, 0 }, { 3, 3 }, true },  // no limit reported
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.picture.width << "x" << c.picture.height);

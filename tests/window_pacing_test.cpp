@@ -69,10 +69,10 @@ TEST(IterationPacer, AStallDoesNotCauseABurst)
         std::uint64_t expected;
     };
     Case const cases[] = {
-        { 250, 5s, 12 },          // 50 ms worth, not 1250
-        { 250, 40ms, 10 },        // under the cap: all of it
+        { 250, 5s, 12 },  // 50 ms worth, not 1250
+        { 250, 40ms, 10 },  // under the cap: all of it
         { 1000, 1h, 50 },
-        { 1, 10s, 1 },            // slow paces still get their one iteration
+        { 1, 10s, 1 },  // slow paces still get their one iteration
         { 3, 10s, 1 },
         { 39, 10s, 1 },
         { 40, 10s, 2 },
@@ -165,8 +165,7 @@ TEST(VsyncWatch, StopsTrustingPresentsThatComeBackAtOnce)
         Nanoseconds gap;
     };
     Case const cases[] = {
-        { 1ms },
-        { 4ms },   // one present per iteration at 250 per second
+        { 1ms }, { 4ms },  // one present per iteration at 250 per second
         { 14ms },  // 84 % of the period
     };
     for (auto const& c : cases) {

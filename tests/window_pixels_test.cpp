@@ -40,7 +40,8 @@ TEST(WindowPixels, ExpandsEveryPixelIntoPitchedRows)
     auto raster = std::make_unique<display::Raster>();
     for (int y = 0; y < display::raster_height; ++y) {
         for (int x = 0; x < display::raster_width; ++x)
-            (*raster)[static_cast<std::size_t>(y * display::raster_width + x)] = static_cast<std::uint8_t>((x * 7 + y) % 16);
+            (*raster)[static_cast<std::size_t>(y * display::raster_width + x)]
+                = static_cast<std::uint8_t>((x * 7 + y) % 16);
     }
     // Colour numbers are taken by their low four bits.
     (*raster)[5] = 0x1F;

@@ -29,7 +29,8 @@ TEST(WindowScaler, SharpTapsAtWholeFactorsAreNearestNeighbour)
         auto const taps = sharp_taps(c.source, c.output, c.factor);
         ASSERT_EQ(taps.size(), static_cast<std::size_t>(c.output));
         for (int n = 0; n < c.output; ++n) {
-            Tap const expected { static_cast<std::uint16_t>(n / c.factor), static_cast<std::uint16_t>(n / c.factor), 0 };
+            Tap const expected { static_cast<std::uint16_t>(n / c.factor), static_cast<std::uint16_t>(n / c.factor),
+                0 };
             ASSERT_EQ(taps[static_cast<std::size_t>(n)], expected) << "pixel " << n;
         }
     }
@@ -47,13 +48,13 @@ TEST(WindowScaler, SharpTapsSmoothOnlyBetweenPrescaledBlocks)
         Tap tap;
     };
     Case const cases[] = {
-        { 0, { 0, 0, 0 } },       // u = -0.04: clamped to the edge
-        { 1, { 0, 0, 0 } },       // u = 0.87: both halves of raster column 0
-        { 2, { 0, 1, 201 } },     // u = 1.79: prescaled 1 and 2, raster 0 and 1
-        { 3, { 1, 1, 0 } },       // u = 2.70
-        { 4, { 1, 2, 157 } },     // u = 3.61
-        { 12, { 5, 5, 0 } },      // u = 10.93: 10 and 11 are both raster 5
-        { 13, { 5, 6, 216 } },    // u = 11.84: 11 and 12 are raster 5 and 6
+        { 0, { 0, 0, 0 } },  // u = -0.04: clamped to the edge
+        { 1, { 0, 0, 0 } },  // u = 0.87: both halves of raster column 0
+        { 2, { 0, 1, 201 } },  // u = 1.79: prescaled 1 and 2, raster 0 and 1
+        { 3, { 1, 1, 0 } },  // u = 2.70
+        { 4, { 1, 2, 157 } },  // u = 3.61
+        { 12, { 5, 5, 0 } },  // u = 10.93: 10 and 11 are both raster 5
+        { 13, { 5, 6, 216 } },  // u = 11.84: 11 and 12 are raster 5 and 6
         { 1399, { 639, 639, 0 } },
     };
     for (auto const& c : cases) {
@@ -99,7 +100,8 @@ protected:
         raster = std::make_unique<display::Raster>();
         for (int y = 0; y < display::raster_height; ++y) {
             for (int x = 0; x < display::raster_width; ++x)
-                (*raster)[static_cast<std::size_t>(y * display::raster_width + x)] = static_cast<std::uint8_t>((x / 3 + y * 5) % 16);
+                (*raster)[static_cast<std::size_t>(y * display::raster_width + x)]
+                    = static_cast<std::uint8_t>((x / 3 + y * 5) % 16);
         }
         colours = hosts::window::argb_colour_table(display::default_palette);
     }
@@ -136,7 +138,8 @@ TEST_F(WindowScalerDraw, WholeFactorsRepeatEveryPixel)
         auto const pixels = draw({ 1280, 1050 }, filter);
         for (int y = 0; y < 1050; ++y) {
             for (int x = 0; x < 1280; ++x)
-                ASSERT_EQ(pixels[static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x)], raster_colour(x / 2, y / 3))
+                ASSERT_EQ(pixels[static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x)],
+                    raster_colour(x / 2, y / 3))
                     << "x " << x << " y " << y;
         }
     }
@@ -151,7 +154,8 @@ TEST_F(WindowScalerDraw, SharpSmoothsOnlyTheFractionalStep)
     for (int y = 0; y < 1050; y += 7) {
         for (int x = 0; x < 1400; ++x) {
             Tap const tap = taps[static_cast<std::size_t>(x)];
-            std::uint32_t const expected = blend(raster_colour(tap.first, y / 3), raster_colour(tap.second, y / 3), tap.weight);
+            std::uint32_t const expected
+                = blend(raster_colour(tap.first, y / 3), raster_colour(tap.second, y / 3), tap.weight);
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x)], expected)
                 << "x " << x << " y " << y;
         }
@@ -166,7 +170,8 @@ TEST_F(WindowScalerDraw, SharpBlendsRowsWhereLinesAreNotWhole)
     for (int y = 0; y < 700; y += 5) {
         for (int x = 0; x < 933; ++x) {
             Tap const tap = columns[static_cast<std::size_t>(x)];
-            std::uint32_t const expected = blend(raster_colour(tap.first, y / 2), raster_colour(tap.second, y / 2), tap.weight);
+            std::uint32_t const expected
+                = blend(raster_colour(tap.first, y / 2), raster_colour(tap.second, y / 2), tap.weight);
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x)], expected);
         }
     }
@@ -181,9 +186,12 @@ TEST_F(WindowScalerDraw, SharpBlendsRowsWhereLinesAreNotWhole)
         blended_rows += row.weight != 0;
         for (int x = 0; x < 480; ++x) {
             Tap const column = small_columns[static_cast<std::size_t>(x)];
-            std::uint32_t const upper = blend(raster_colour(column.first, row.first), raster_colour(column.second, row.first), column.weight);
-            std::uint32_t const lower = blend(raster_colour(column.first, row.second), raster_colour(column.second, row.second), column.weight);
-            ASSERT_EQ(small[static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x)], blend(upper, lower, row.weight))
+            std::uint32_t const upper
+                = blend(raster_colour(column.first, row.first), raster_colour(column.second, row.first), column.weight);
+            std::uint32_t const lower = blend(
+                raster_colour(column.first, row.second), raster_colour(column.second, row.second), column.weight);
+            ASSERT_EQ(small[static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x)],
+                blend(upper, lower, row.weight))
                 << "x " << x << " y " << y;
         }
     }
@@ -196,7 +204,8 @@ TEST_F(WindowScalerDraw, NearestNeverBlends)
     for (int y = 0; y < 1050; y += 3) {
         for (int x = 0; x < 1400; ++x) {
             int const source_x = (2 * x + 1) * 640 / 2800;
-            ASSERT_EQ(pixels[static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x)], raster_colour(source_x, y / 3));
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x)],
+                raster_colour(source_x, y / 3));
         }
     }
 }

@@ -81,6 +81,8 @@ def render(table, bios_path, offset, package, command):
         "// Regenerate with:",
         "//   %s" % command,
         "",
+        "// One glyph a line; the formatter leaves the table as it is.",
+        "// clang-format off",
         '#include "display/font_8x8.h"',
         "",
         "namespace display {",
@@ -95,6 +97,7 @@ def render(table, bios_path, offset, package, command):
         "}};",
         "",
         "}  // namespace display",
+        "// clang-format on",
         "",
     ]
     return "\n".join(lines)

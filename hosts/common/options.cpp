@@ -41,8 +41,7 @@ Any key that the PC reports ends the intro; Shift, Ctrl or Alt alone do not.
 Standard input redirected from a file or a pipe ends it at the first poll.
 )";
 
-template<typename Number>
-std::optional<Number> parse_number(std::string_view text)
+template<typename Number> std::optional<Number> parse_number(std::string_view text)
 {
     Number value {};
     auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

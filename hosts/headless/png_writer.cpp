@@ -29,7 +29,9 @@ void on_png_error(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void on_png_warning(png_structp, png_const_charp) { }
+void on_png_warning(png_structp, png_const_charp)
+{
+}
 
 // Everything between setjmp and longjmp is plain data, so the jump skips no
 // destructor.

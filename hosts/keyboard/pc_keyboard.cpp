@@ -1,3 +1,5 @@
+// The tables below are aligned by hand; the formatter leaves this file alone.
+// clang-format off
 #include "hosts/keyboard/pc_keyboard.h"
 
 namespace keyboard {
@@ -225,3 +227,4 @@ std::optional<intro::PcKeystroke> translate_key(PhysicalKey key, Modifiers modif
 }
 
 }  // namespace keyboard
+// clang-format on

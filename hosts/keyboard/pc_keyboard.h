@@ -30,6 +30,8 @@
 // lock states and toggles them itself; a repeated key is simply another
 // press. The reported character code is never 0xF0: the enhanced services
 // turn the BIOS's internal 0xF0 fill-ins into 0 before returning them.
+// The tables below are aligned by hand; the formatter leaves this file alone.
+// clang-format off
 #pragma once
 
 #include "intro/pc_keystroke.h"
@@ -83,3 +85,4 @@ struct Modifiers {
 std::optional<intro::PcKeystroke> translate_key(PhysicalKey key, Modifiers modifiers);
 
 }  // namespace keyboard
+// clang-format on

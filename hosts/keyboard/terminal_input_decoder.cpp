@@ -1,3 +1,5 @@
+// The tables below are aligned by hand; the formatter leaves this file alone.
+// clang-format off
 #include "hosts/keyboard/terminal_input_decoder.h"
 
 #include "hosts/keyboard/pc_keyboard.h"
@@ -515,3 +517,4 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t character) {
 }
 
 }  // namespace keyboard
+// clang-format on

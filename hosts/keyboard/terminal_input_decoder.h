@@ -25,6 +25,8 @@
 // followed by a sequence is two Esc presses, not Alt+Esc; ESC before a UTF-8
 // character is the Esc key; mouse reports are not recognised (their payload
 // would read as keys), so the host must not turn mouse reporting on.
+// The tables below are aligned by hand; the formatter leaves this file alone.
+// clang-format off
 #pragma once
 
 #include "intro/pc_keystroke.h"
@@ -69,3 +71,4 @@ char32_t cp437_to_unicode(std::uint8_t code);
 std::optional<std::uint8_t> unicode_to_cp437(char32_t character);
 
 }  // namespace keyboard
+// clang-format on

@@ -210,7 +210,8 @@ public:
         install_stop_signals();
         install_last_resort_restore();
         set_job_signal_handlers(true);
-        if (!standard_input_is_redirected() && isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &g_terminal.saved) == 0) {
+        if (!standard_input_is_redirected() && isatty(STDIN_FILENO) == 1
+            && tcgetattr(STDIN_FILENO, &g_terminal.saved) == 0) {
             g_terminal.input = STDIN_FILENO;
             m_keyboard = true;
         }
@@ -317,9 +318,8 @@ private:
 void TerminalHost::run(intro::IntroDriver& driver, intro::KeyQueue& keys)
 {
     TerminalInput input(STDIN_FILENO);
-    std::int64_t const period = m_iterations_per_second
-        ? nanoseconds_per_second / static_cast<std::int64_t>(*m_iterations_per_second)
-        : 0;
+    std::int64_t const period
+        = m_iterations_per_second ? nanoseconds_per_second / static_cast<std::int64_t>(*m_iterations_per_second) : 0;
     std::int64_t now = monotonic_now();
     std::int64_t next_iteration = now;
     std::int64_t next_frame = now;

@@ -55,7 +55,8 @@ struct GlyphTable {
     std::optional<std::uint8_t> find(std::uint64_t key) const
     {
         auto const end = entries.begin() + static_cast<std::ptrdiff_t>(size);
-        auto const found = std::lower_bound(entries.begin(), end, key, [](GlyphEntry e, std::uint64_t k) { return e.key < k; });
+        auto const found
+            = std::lower_bound(entries.begin(), end, key, [](GlyphEntry e, std::uint64_t k) { return e.key < k; });
         if (found == end || found->key != key)
             return std::nullopt;
         return found->code;
@@ -155,7 +156,8 @@ void render_picture(display::Raster const& raster, display::Palette const& palet
 {
     for (int row = 0; row < picture_rows; ++row) {
         for (int column = 0; column < picture_columns; ++column)
-            picture[static_cast<std::size_t>(row * picture_columns + column)] = render_cell(raster, palette, row, column, braille);
+            picture[static_cast<std::size_t>(row * picture_columns + column)]
+                = render_cell(raster, palette, row, column, braille);
     }
 }
 

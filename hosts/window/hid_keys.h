@@ -27,15 +27,13 @@ constexpr std::array<std::optional<PhysicalKey>, hid_usage_count> make_hid_key_t
         table[static_cast<std::size_t>(4 + i)] = static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::a) + i);
     // The digits row, 1..9 then 0: usages 30..39, in the same order as the keys.
     for (int i = 0; i < 10; ++i)
-        table[static_cast<std::size_t>(30 + i)]
-            = static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::digit_1) + i);
+        table[static_cast<std::size_t>(30 + i)] = static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::digit_1) + i);
     // F1..F12: usages 58..69.
     for (int i = 0; i < 12; ++i)
         table[static_cast<std::size_t>(58 + i)] = static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::f1) + i);
     // The keypad digits 1..9: usages 89..97.
     for (int i = 0; i < 9; ++i)
-        table[static_cast<std::size_t>(89 + i)]
-            = static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::keypad_1) + i);
+        table[static_cast<std::size_t>(89 + i)] = static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::keypad_1) + i);
 
     std::pair<int, PhysicalKey> const single[] = {
         { 40, PhysicalKey::enter },

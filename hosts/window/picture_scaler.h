@@ -75,7 +75,8 @@ inline std::vector<Tap> nearest_taps(int source, int output)
 {
     std::vector<Tap> taps(static_cast<std::size_t>(output));
     for (int n = 0; n < output; ++n) {
-        auto const pixel = static_cast<std::uint16_t>((2 * std::int64_t { n } + 1) * source / (2 * std::int64_t { output }));
+        auto const pixel
+            = static_cast<std::uint16_t>((2 * std::int64_t { n } + 1) * source / (2 * std::int64_t { output }));
         taps[static_cast<std::size_t>(n)] = { pixel, pixel, 0 };
     }
     return taps;

@@ -27,8 +27,8 @@ constexpr ColourTable argb_colour_table(display::Palette const& palette)
 
 // Writes the raster into `destination`, one row of raster_width words every
 // `pitch_bytes` bytes. Colour numbers are taken by their low four bits.
-inline void expand_raster(display::Raster const& raster, ColourTable const& colours, void* destination,
-    std::size_t pitch_bytes)
+inline void expand_raster(
+    display::Raster const& raster, ColourTable const& colours, void* destination, std::size_t pitch_bytes)
 {
     auto* row_start = static_cast<unsigned char*>(destination);
     std::uint8_t const* source = raster.data();

@@ -272,8 +272,8 @@ bool WindowHost::open(std::string& reason)
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (m_options.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    m_window = SDL_CreateWindow(
-        "bbs-intro", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), size.width, size.height, flags);
+    m_window = SDL_CreateWindow("bbs-intro", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+        size.width, size.height, flags);
     if (!m_window)
         return fail(SDL_GetError());
 
@@ -414,9 +414,8 @@ bool WindowHost::fit_size_to_screen()
     if (window_size.width <= 0 || window_size.height <= 0 || pixels.width <= 0 || pixels.height <= 0)
         return true;
     // Between window units and real pixels, as a fraction.
-    auto const convert = [](int value, int to, int from) {
-        return static_cast<int>(std::int64_t { value } * to / from);
-    };
+    auto const convert
+        = [](int value, int to, int from) { return static_cast<int>(std::int64_t { value } * to / from); };
     Size const usable_pixels { convert(usable.width, pixels.width, window_size.width),
         convert(usable.height, pixels.height, window_size.height) };
     Size const wanted_pixels = window::initial_window_size(usable_pixels, m_shape);
@@ -540,8 +539,8 @@ void WindowHost::upload(display::GraphicsSurface const& surface)
     int pitch = 0;
     if (SDL_LockTexture(m_picture, nullptr, &pixels, &pitch) != 0)
         return;
-    window::expand_raster(surface.pixels(), window::argb_colour_table(surface.palette()), pixels,
-        static_cast<std::size_t>(pitch));
+    window::expand_raster(
+        surface.pixels(), window::argb_colour_table(surface.palette()), pixels, static_cast<std::size_t>(pitch));
     SDL_UnlockTexture(m_picture);
     m_uploaded_count = surface.change_count();
 }
@@ -601,8 +600,8 @@ SDL_Texture* WindowHost::scaled_on_processor(display::GraphicsSurface const& sur
         int pitch = 0;
         if (SDL_LockTexture(m_scaled, nullptr, &pixels, &pitch) != 0)
             return nullptr;
-        m_scaler.draw(surface.pixels(), window::argb_colour_table(surface.palette()), pixels,
-            static_cast<std::size_t>(pitch));
+        m_scaler.draw(
+            surface.pixels(), window::argb_colour_table(surface.palette()), pixels, static_cast<std::size_t>(pitch));
         SDL_UnlockTexture(m_scaled);
         m_scaled_count = surface.change_count();
     }
@@ -687,9 +686,8 @@ void WindowHost::run(intro::IntroDriver& driver, intro::KeyQueue& keys)
             if (!run_owed(frame_start))
                 return;
         } else {
-            Nanoseconds const budget = vsync.trusted()
-                ? vsync.refresh_period() * flat_out_share_percent / 100
-                : vsync.refresh_period();
+            Nanoseconds const budget
+                = vsync.trusted() ? vsync.refresh_period() * flat_out_share_percent / 100 : vsync.refresh_period();
             Clock::time_point const until = frame_start + budget;
             do {
                 for (int i = 0; i < iterations_per_clock_read; ++i) {

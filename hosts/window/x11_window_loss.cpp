@@ -105,13 +105,19 @@ void X11WindowLoss::release()
 #else
 
 X11WindowLoss::~X11WindowLoss() = default;
-void X11WindowLoss::watch(SDL_Window*) { }
-void X11WindowLoss::notice(SDL_Event const&) { }
+void X11WindowLoss::watch(SDL_Window*)
+{
+}
+void X11WindowLoss::notice(SDL_Event const&)
+{
+}
 bool X11WindowLoss::lost() const
 {
     return false;
 }
-void X11WindowLoss::release() { }
+void X11WindowLoss::release()
+{
+}
 
 #endif
 

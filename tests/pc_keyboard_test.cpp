@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeystrokeCase{"ShiftGrave", PhysicalKey::grave, shift, k('~', 0x29)},
         KeystrokeCase{"ShiftBackslash", PhysicalKey::backslash, shift, k('|', 0x2B)},
         KeystrokeCase{"ShiftSlash", PhysicalKey::slash, shift, k('?', 0x35)},
+        KeystrokeCase{"NonUsBackslash", PhysicalKey::non_us_backslash, plain_press, k('\\', 0x56)},
+        KeystrokeCase{"ShiftNonUsBackslash", PhysicalKey::non_us_backslash, shift, k('|', 0x56)},
         KeystrokeCase{"ShiftEquals", PhysicalKey::equals, shift, k('+', 0x0D)},
         KeystrokeCase{"CtrlA", PhysicalKey::a, ctrl, k(0x01, 0x1E)},
         KeystrokeCase{"CtrlZ", PhysicalKey::z, ctrl, k(0x1A, 0x2C)},

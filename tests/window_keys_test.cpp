@@ -35,6 +35,7 @@ TEST(WindowKeys, MapsKeyPositionsToPhysicalKeys)
         { 48, PhysicalKey::right_bracket },
         { 49, PhysicalKey::backslash },
         { 50, PhysicalKey::backslash },
+        { 100, PhysicalKey::non_us_backslash },
         { 51, PhysicalKey::semicolon },
         { 52, PhysicalKey::apostrophe },
         { 53, PhysicalKey::grave },
@@ -91,7 +92,7 @@ TEST(WindowKeys, KeysThePcKeyboardLacksGiveNothing)
     // Unused, error codes, the extra key left of Z, Power, keypad =, F13,
     // F24, media and language keys, the last usage before the modifiers,
     // and numbers outside the table.
-    int const usages[] = { -1, 0, 1, 2, 3, 100, 102, 103, 104, 115, 127, 144, 223, 232, 255, 512 };
+    int const usages[] = { -1, 0, 1, 2, 3, 102, 103, 104, 115, 127, 144, 223, 232, 255, 512 };
     for (int const usage : usages) {
         SCOPED_TRACE(usage);
         EXPECT_EQ(physical_key_for_hid_usage(usage), std::nullopt);

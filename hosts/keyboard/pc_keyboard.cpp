@@ -119,6 +119,9 @@ constexpr KeyRow row_for(PhysicalKey key) {
     case PhysicalKey::left_bracket: return punctuation(0x1A, '[', '{', word(0x1A, 0x1B));
     case PhysicalKey::right_bracket: return punctuation(0x1B, ']', '}', word(0x1B, 0x1D));
     case PhysicalKey::backslash: return punctuation(0x2B, '\\', '|', word(0x2B, 0x1C));
+    // The 102nd key has a scan code of its own; in the US tables it types
+    // the backslash and bar like the key above Enter.
+    case PhysicalKey::non_us_backslash: return punctuation(0x56, '\\', '|', word(0x56, 0x1C));
     case PhysicalKey::semicolon: return punctuation(0x27, ';', ':', none);
     case PhysicalKey::apostrophe: return punctuation(0x28, '\'', '"', none);
     case PhysicalKey::grave: return punctuation(0x29, '`', '~', none);

@@ -53,6 +53,8 @@ enum class PhysicalKey : std::uint8_t {
     // Punctuation, named by the unshifted character.
     minus, equals, left_bracket, right_bracket, backslash,
     semicolon, apostrophe, grave, comma, period, slash,
+    // The extra key left of Z on international (102/105-key) keyboards.
+    non_us_backslash,
     space, enter, tab, backspace, escape,
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
     // The grey cursor and editing block.

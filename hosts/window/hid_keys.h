@@ -77,6 +77,7 @@ constexpr std::array<std::optional<PhysicalKey>, hid_usage_count> make_hid_key_t
         { 88, PhysicalKey::keypad_enter },
         { 98, PhysicalKey::keypad_0 },
         { 99, PhysicalKey::keypad_period },
+        { 100, PhysicalKey::non_us_backslash },
         { 101, PhysicalKey::menu },
         { 224, PhysicalKey::left_ctrl },
         { 225, PhysicalKey::left_shift },

@@ -23,14 +23,7 @@ struct BannerFixture : testing::Test {
     // Whether cell (row, column) shows exactly `byte` in `colour` on colour 0.
     bool shows(int row, int column, char byte, int colour) const
     {
-        display::Glyph const& glyph = display::font_8x8[static_cast<std::uint8_t>(byte)];
-        for (int i = 0; i < 8; ++i)
-            for (int j = 0; j < 8; ++j) {
-                bool const lit = glyph[static_cast<std::size_t>(i)] & (0x80 >> j);
-                if (surface->pixel(8 * (column - 1) + j, 8 * (row - 1) + i) != (lit ? colour : 0))
-                    return false;
-            }
-        return true;
+        return test_support::cell_shows(*surface, row, column, static_cast<std::uint8_t>(byte), colour);
     }
 
     int colour_of_step() const { return std::lround(typer.banner_colour()); }

@@ -98,12 +98,9 @@ TEST_F(DriverFixture, CreditLineTwoSurvivesTheStars)
     // Row 43 lies below the viewport: nothing but text ever touches it.
     auto const& surface = driver->surface();
     for (std::size_t i = 0; i < intro::credit_line_2.size(); ++i) {
-        display::Glyph const& glyph = display::font_8x8[static_cast<std::uint8_t>(intro::credit_line_2[i])];
-        for (int row = 0; row < 8; ++row)
-            for (int bit = 0; bit < 8; ++bit) {
-                bool const lit = glyph[static_cast<std::size_t>(row)] & (0x80 >> bit);
-                ASSERT_EQ(surface.pixel(8 * (27 + static_cast<int>(i)) + bit, 336 + row), lit ? 15 : 0);
-            }
+        ASSERT_TRUE(test_support::cell_shows(
+            surface, 43, 28 + static_cast<int>(i), static_cast<std::uint8_t>(intro::credit_line_2[i]), 15))
+            << "column " << 28 + i;
     }
 }
 

@@ -1,6 +1,7 @@
 // Small helpers shared by the unit tests.
 #pragma once
 
+#include "display/font_8x8.h"
 #include "display/graphics_surface.h"
 
 #include <bit>
@@ -38,6 +39,20 @@ inline int count_pixels_not(display::GraphicsSurface const& surface, std::uint8_
     for (std::uint8_t const pixel : surface.pixels())
         count += pixel != colour;
     return count;
+}
+
+// Whether the 8x8 cell at (row, column), counted from 1, shows exactly the
+// glyph of `byte` in `colour` on colour 0.
+inline bool cell_shows(display::GraphicsSurface const& surface, int row, int column, std::uint8_t byte, int colour)
+{
+    display::Glyph const& glyph = display::font_8x8[byte];
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            bool const lit = glyph[static_cast<std::size_t>(i)] & (0x80 >> j);
+            if (surface.pixel(8 * (column - 1) + j, 8 * (row - 1) + i) != (lit ? colour : 0))
+                return false;
+        }
+    return true;
 }
 
 }  // namespace test_support

@@ -26,14 +26,7 @@ struct TextFixture : testing::Test {
     // Whether cell (row, column) shows exactly `byte` in `colour` on colour 0.
     bool cell_shows(int row, int column, std::uint8_t byte, std::uint8_t colour) const
     {
-        display::Glyph const& glyph = display::font_8x8[byte];
-        for (int i = 0; i < 8; ++i)
-            for (int j = 0; j < 8; ++j) {
-                bool const lit = glyph[static_cast<std::size_t>(i)] & (0x80 >> j);
-                if (surface->pixel(8 * (column - 1) + j, 8 * (row - 1) + i) != (lit ? colour : 0))
-                    return false;
-            }
-        return true;
+        return test_support::cell_shows(*surface, row, column, byte, colour);
     }
 
     bool row_is_blank(int row) const

@@ -1,15 +1,12 @@
 #include "hosts/headless/png_writer.h"
 
+#include "hosts/headless/replacement_file.h"
+
 #include <png.h>
 
 #include <array>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace hosts {
@@ -84,62 +81,15 @@ std::string write_png(std::string const& path, display::Raster const& pixels, di
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = png_color { palette[i].red, palette[i].green, palette[i].blue };
 
-    // The picture replaces a regular file, or is a new file. A link is
-    // followed, so that the link stays and the file it names is replaced;
-    // anything else (a device, a pipe, a directory) is refused rather than
-    // renamed over.
-    std::string target = path;
-    struct stat existing { };
-    if (stat(path.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode))
-            return "cannot write " + path + ": not a regular file";
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    std::string temporary = target + ".partial-XXXXXX";
-    int const fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return "cannot write " + path + ": " + std::strerror(errno);
-    // mkstemp makes the file private; the picture gets the mode any new file
-    // would get.
-    mode_t const mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        int const saved = errno;
-        close(fd);
-        unlink(temporary.c_str());
-        return "cannot write " + path + ": " + std::strerror(saved);
-    }
+    ReplacementFile file;
+    if (std::string const error = file.open(path); !error.empty())
+        return error;
     ErrorState state;
-    bool ok = encode(file, rows.data(), colours.data(), state);
-    int saved_errno = errno;
-    if (ok && std::fflush(file) != 0) {
-        ok = false;
-        saved_errno = errno;
-        std::snprintf(state.message, sizeof state.message, "%s", std::strerror(saved_errno));
+    if (!encode(file.file(), rows.data(), colours.data(), state)) {
+        file.abandon();
+        return file.failure(state.message);
     }
-    if (ok && fsync(fileno(file)) != 0 && errno != EINVAL && errno != EROFS) {
-        ok = false;
-        saved_errno = errno;
-        std::snprintf(state.message, sizeof state.message, "%s", std::strerror(saved_errno));
-    }
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        std::snprintf(state.message, sizeof state.message, "%s", std::strerror(errno));
-    }
-    if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        std::snprintf(state.message, sizeof state.message, "%s", std::strerror(errno));
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        return "cannot write " + path + ": " + state.message;
-    }
-    return {};
+    return file.commit();
 }
 
 }  // namespace hosts

@@ -47,7 +47,13 @@ int main(int argc, char** argv)
     std::string reason;
     switch (options.host) {
     case hosts::HostKind::headless:
-        host = std::make_unique<hosts::HeadlessHost>(options.iterations, options.screenshot_path);
+        host = std::make_unique<hosts::HeadlessHost>(hosts::HeadlessSettings {
+            .iterations = options.iterations,
+            .screenshot_path = options.screenshot_path,
+            .recording_path = options.recording_path,
+            .iterations_per_frame = options.iterations_per_frame,
+            .playback_iterations_per_second = hosts::Options::default_iterations_per_second,
+        });
         break;
     case hosts::HostKind::terminal:
         host = hosts::make_terminal_host(options);

@@ -39,6 +39,10 @@ TEST(Options, HeadlessRun)
     EXPECT_EQ(options.iterations, 1000u);
     EXPECT_EQ(options.screenshot_path, "out.png");
     EXPECT_EQ(options_of({ "--headless", "--iterations=0" }).iterations, 0u);
+    hosts::Options const recording = options_of({ "--headless", "--record", "run.gif", "--frame-every", "25" });
+    EXPECT_EQ(recording.recording_path, "run.gif");
+    EXPECT_EQ(recording.iterations_per_frame, 25u);
+    EXPECT_EQ(options_of({ "--headless" }).iterations_per_frame, 10u);
 }
 
 TEST(Options, WindowAndTerminalValues)
@@ -62,7 +66,7 @@ TEST(Options, HelpAndVersion)
     EXPECT_TRUE(std::holds_alternative<hosts::ShowVersion>(parse({ "--version" })));
     // Every option the parser takes is described in the help.
     for (char const* flag : { "--fullscreen", "--window", "--aspect", "--filter", "--speed", "--terminal", "--colors",
-             "--headless", "--iterations", "--screenshot", "--help", "--version" })
+             "--headless", "--iterations", "--screenshot", "--record", "--frame-every", "--help", "--version" })
         EXPECT_NE(hosts::usage_text().find(flag), std::string_view::npos) << flag;
 }
 
@@ -75,6 +79,9 @@ TEST(Options, Errors)
         { "--headless", "--iterations", "-1" },
         { "--headless", "--iterations", "12x" },
         { "--headless", "--screenshot" },
+        { "--headless", "--record" },
+        { "--headless", "--frame-every", "0" },
+        { "--record", "x.gif" },  // headless only
         { "--iterations", "5" },  // headless only
         { "--window", "100" },
         { "--window", "0x0" },

@@ -33,6 +33,10 @@ Headless:
   --iterations N         run N main-loop iterations after the set-up
                          (default 0: the picture right after the set-up)
   --screenshot FILE.png  write the raster as a 640x350 PNG when the run ends
+  --record FILE.gif      record the run as an animated GIF that plays at
+                         250 iterations per second, like the window
+  --frame-every N        one frame of the recording every N iterations
+                         (default 10: 25 frames per second)
 
   --help                 show this help and exit
   --version              show the version and exit
@@ -120,6 +124,22 @@ ParseResult parse_options(std::vector<std::string_view> const& arguments)
                 return missing();
             options.screenshot_path = std::string(*text);
             headless_only_given = true;
+        } else if (argument == "--record") {
+            auto const text = value();
+            if (!text || text->empty())
+                return missing();
+            options.recording_path = std::string(*text);
+            headless_only_given = true;
+        } else if (argument == "--frame-every") {
+            auto const text = value();
+            if (!text)
+                return missing();
+            auto const number = parse_number<std::uint32_t>(*text);
+            if (!number || *number == 0 || *number > 1'000'000)
+                return OptionError { "invalid frame interval '" + std::string(*text)
+                    + "' (expected iterations per frame, 1 to 1000000)" };
+            options.iterations_per_frame = *number;
+            headless_only_given = true;
         } else if (argument == "--fullscreen") {
             if (no_value_allowed())
                 return OptionError { "--fullscreen takes no value" };
@@ -196,7 +216,7 @@ ParseResult parse_options(std::vector<std::string_view> const& arguments)
     }
 
     if (headless_only_given && options.host != HostKind::headless)
-        return OptionError { "--iterations and --screenshot need --headless" };
+        return OptionError { "--iterations, --screenshot, --record and --frame-every need --headless" };
     if (window_only_given && options.host != HostKind::window)
         return OptionError { "--fullscreen, --window, --aspect and --filter are for the window" };
     if (terminal_only_given && options.host != HostKind::terminal)

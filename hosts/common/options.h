@@ -23,6 +23,8 @@ struct Options {
     // Headless.
     std::uint64_t iterations = 0;
     std::string screenshot_path;
+    std::string recording_path;
+    std::uint32_t iterations_per_frame = 10;
 
     // Window.
     bool fullscreen = false;

@@ -44,6 +44,13 @@ cmp -s "$work/early.png" "$work/a1000.png" && fail "the early end ran the whole 
 printf 'xyz' | "$binary" --headless --iterations 1000 --screenshot "$work/piped.png" || fail "piped input run"
 cmp -s "$work/early.png" "$work/piped.png" || fail "a piped byte ends the run like the end of input"
 
+# A recording: an animated GIF, written only when the run is done.
+"$binary" --headless --iterations 300 --record "$work/run.gif" --screenshot "$work/run.png" || fail "recording run"
+[ "$(head -c 6 "$work/run.gif")" = "GIF89a" ] || fail "the recording is not a GIF"
+ls "$work" | grep -q partial && fail "a temporary file was left behind"
+"$binary" --headless --iterations 10 --record "$work/missing/run.gif" 2>"$work/err" && fail "an unwritable recording exits 0"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "an unwritable recording: expected one line on stderr"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1

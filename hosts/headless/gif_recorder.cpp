@@ -1,0 +1,157 @@
+#include "hosts/headless/gif_recorder.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace hosts {
+
+namespace {
+
+int write_to_file(GifFileType* gif, GifByteType const* bytes, int length)
+{
+    auto* file = static_cast<std::FILE*>(gif->UserData);
+    return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
+}
+
+// The GIF pixel aspect byte is (width / height) * 64 - 15; a pixel of the
+// 4:3 display is 350/480 as wide as it is tall.
+constexpr GifByteType display_aspect_byte = static_cast<GifByteType>(350.0 / 480.0 * 64.0 - 15.0 + 0.5);
+
+}  // namespace
+
+int gif_frame_delay(unsigned iterations_per_frame, unsigned iterations_per_second)
+{
+    double const centiseconds = 100.0 * iterations_per_frame / std::max(1u, iterations_per_second);
+    return std::max(2, static_cast<int>(std::lround(centiseconds)));
+}
+
+GifRecorder::~GifRecorder()
+{
+    if (m_gif) {
+        int error = 0;
+        EGifCloseFile(m_gif, &error);
+        m_gif = nullptr;
+    }
+}
+
+std::string GifRecorder::fail(std::string const& why)
+{
+    if (m_gif) {
+        int error = 0;
+        EGifCloseFile(m_gif, &error);
+        m_gif = nullptr;
+    }
+    m_file.abandon();
+    return m_file.failure(why);
+}
+
+std::string GifRecorder::open(std::string const& path, display::Palette const& palette, int frame_delay_centiseconds)
+{
+    if (std::string const error = m_file.open(path); !error.empty())
+        return error;
+    int error = 0;
+    m_gif = EGifOpen(m_file.file(), write_to_file, &error);
+    if (!m_gif)
+        return fail(GifErrorString(error));
+    m_delay = frame_delay_centiseconds;
+    m_frames = 0;
+    m_line.resize(display::raster_width);
+
+    GifColorType colours[16];
+    for (std::size_t i = 0; i < 16; ++i)
+        colours[i] = GifColorType { palette[i].red, palette[i].green, palette[i].blue };
+    ColorMapObject* map = GifMakeMapObject(16, colours);
+    if (!map)
+        return fail("out of memory");
+    EGifSetGifVersion(m_gif, true);
+    m_gif->AspectByte = display_aspect_byte;
+    int const status = EGifPutScreenDesc(m_gif, display::raster_width, display::raster_height, 4, 0, map);
+    GifFreeMapObject(map);
+    if (status != GIF_OK)
+        return fail(GifErrorString(m_gif->Error));
+
+    // Loop forever.
+    static GifByteType const application[] = { 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0' };
+    static GifByteType const loop[] = { 1, 0, 0 };
+    if (EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK
+        || EGifPutExtensionBlock(m_gif, sizeof application, application) != GIF_OK
+        || EGifPutExtensionBlock(m_gif, sizeof loop, loop) != GIF_OK || EGifPutExtensionTrailer(m_gif) != GIF_OK)
+        return fail(GifErrorString(m_gif->Error));
+    return {};
+}
+
+std::string GifRecorder::add_frame(display::Raster const& pixels)
+{
+    if (!m_gif)
+        return m_file.failure("not recording");
+    // The rectangle that changed; the whole picture for the first frame. An
+    // unchanged picture still takes one pixel, so that the frame's time passes.
+    int left = 0;
+    int top = 0;
+    int right = display::raster_width - 1;
+    int bottom = display::raster_height - 1;
+    if (m_frames > 0) {
+        left = display::raster_width;
+        top = display::raster_height;
+        right = -1;
+        bottom = -1;
+        for (int y = 0; y < display::raster_height; ++y) {
+            auto const offset = static_cast<std::ptrdiff_t>(y) * display::raster_width;
+            auto const row = pixels.begin() + offset;
+            auto const old_row = m_previous.begin() + offset;
+            auto const mismatch = std::mismatch(row, row + display::raster_width, old_row);
+            if (mismatch.first == row + display::raster_width)
+                continue;
+            int first = static_cast<int>(mismatch.first - row);
+            int last = display::raster_width - 1;
+            while (last > first && row[last] == old_row[last])
+                --last;
+            left = std::min(left, first);
+            right = std::max(right, last);
+            top = std::min(top, y);
+            bottom = y;
+        }
+        if (right < 0)
+            left = right = top = bottom = 0;
+    }
+
+    GraphicsControlBlock control {};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = m_delay;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    std::size_t const length = EGifGCBToExtension(&control, extension);
+    int const width = right - left + 1;
+    int const height = bottom - top + 1;
+    if (EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK
+        || EGifPutImageDesc(m_gif, left, top, width, height, false, nullptr) != GIF_OK)
+        return fail(GifErrorString(m_gif->Error));
+    for (int y = top; y <= bottom; ++y) {
+        auto const row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * display::raster_width + left;
+        std::copy(row, row + width, m_line.begin());
+        if (EGifPutLine(m_gif, m_line.data(), width) != GIF_OK)
+            return fail(GifErrorString(m_gif->Error));
+    }
+    m_previous = pixels;
+    ++m_frames;
+    return {};
+}
+
+std::string GifRecorder::finish()
+{
+    if (!m_gif)
+        return m_file.failure("not recording");
+    int error = 0;
+    int const status = EGifCloseFile(m_gif, &error);
+    m_gif = nullptr;
+    if (status != GIF_OK) {
+        m_file.abandon();
+        return m_file.failure(GifErrorString(error));
+    }
+    return m_file.commit();
+}
+
+}  // namespace hosts

@@ -26,18 +26,15 @@ struct DecodedPng {
     std::vector<std::uint8_t> indices;
 };
 
-DecodedPng decode(std::string const& path)
+// Everything between setjmp and a libpng error's longjmp is plain data or
+// lives in the caller's frame, so the jump skips no destructor.
+bool read_png(std::FILE* file, DecodedPng& out, std::vector<png_bytep>& pointers)
 {
-    DecodedPng out;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return out;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return DecodedPng {};
+        return false;
     }
     png_init_io(png, file);
     png_read_info(png, info);
@@ -51,15 +48,25 @@ DecodedPng decode(std::string const& path)
         out.palette.assign(colours, colours + count);
     png_get_pHYs(png, info, &out.phys_x, &out.phys_y, &out.phys_unit);
     png_set_packing(png);  // one index per byte
-    std::vector<std::uint8_t> rows(out.width * out.height);
-    std::vector<png_bytep> pointers(out.height);
+    out.indices.resize(out.width * out.height);
+    pointers.resize(out.height);
     for (png_uint_32 y = 0; y < out.height; ++y)
-        pointers[y] = rows.data() + y * out.width;
+        pointers[y] = out.indices.data() + y * out.width;
     png_read_image(png, pointers.data());
     png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+DecodedPng decode(std::string const& path)
+{
+    DecodedPng out;
+    std::vector<png_bytep> pointers;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return out;
+    bool const ok = read_png(file, out, pointers);
     std::fclose(file);
-    out.indices = std::move(rows);
-    return out;
+    return ok ? out : DecodedPng {};
 }
 
 struct PngFixture : testing::Test {

@@ -16,8 +16,10 @@
 // cells that changed. Between iterations it waits in ppoll() on standard
 // input.
 //
-// Limits: keys are read only when standard input is a terminal; the picture
-// is not scaled, so a terminal smaller than 80x44 shows its top left part and
+// Keys come from standard input when it is the terminal, and from /dev/tty
+// when standard input is /dev/null or closed.
+//
+// Limits: the picture is not scaled, so a terminal smaller than 80x44 shows its top left part and
 // a hint; the cleared screen takes palette colour 0 only on terminals that
 // erase with the current background (nearly all do).
 //
@@ -35,6 +37,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -154,6 +157,27 @@ void set_job_signal_handlers(bool ours)
 }
 
 // Standard input as the key reader sees it.
+// Where the keys come from: standard input when it is the terminal. When it
+// is /dev/null or closed (a launcher's doing) but not redirected, the
+// keyboard is still the terminal the picture goes to, reached through
+// /dev/tty. -1 when there is none (redirected input is read by the poll).
+int keyboard_descriptor()
+{
+    if (standard_input_is_redirected())
+        return -1;
+    if (isatty(STDIN_FILENO) == 1)
+        return STDIN_FILENO;
+    int const terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        return -1;
+    if (isatty(terminal) != 1) {
+        ::close(terminal);
+        return -1;
+    }
+    // Kept open for the whole run: the terminal is given back through it.
+    return terminal;
+}
+
 class TerminalInput final : public KeyReader::Source {
 public:
     explicit TerminalInput(int descriptor)
@@ -210,9 +234,9 @@ public:
         install_stop_signals();
         install_last_resort_restore();
         set_job_signal_handlers(true);
-        if (!standard_input_is_redirected() && isatty(STDIN_FILENO) == 1
-            && tcgetattr(STDIN_FILENO, &g_terminal.saved) == 0) {
-            g_terminal.input = STDIN_FILENO;
+        int const keyboard = keyboard_descriptor();
+        if (keyboard >= 0 && tcgetattr(keyboard, &g_terminal.saved) == 0) {
+            g_terminal.input = keyboard;
             m_keyboard = true;
         }
         m_frame.reserve(256 * 1024);
@@ -317,7 +341,7 @@ private:
 
 void TerminalHost::run(intro::IntroDriver& driver, intro::KeyQueue& keys)
 {
-    TerminalInput input(STDIN_FILENO);
+    TerminalInput input(g_terminal.input);
     std::int64_t const period
         = m_iterations_per_second ? nanoseconds_per_second / static_cast<std::int64_t>(*m_iterations_per_second) : 0;
     std::int64_t now = monotonic_now();
@@ -380,7 +404,7 @@ void TerminalHost::run(intro::IntroDriver& driver, intro::KeyQueue& keys)
         // Standard input is watched only while keys are to be read: bytes
         // left for the shell must not wake the loop again and again.
         bool const watch_keys = m_keyboard && !m_reader.done() && keys.size() < intro::KeyQueue::capacity;
-        pollfd watched { watch_keys ? STDIN_FILENO : -1, POLLIN, 0 };
+        pollfd watched { watch_keys ? g_terminal.input : -1, POLLIN, 0 };
         int const ready = ppoll(&watched, 1, &timeout, nullptr);
         if (ready > 0 && watch_keys) {
             // A hang-up, or readable with nothing to read: once what is left

@@ -29,6 +29,16 @@ wait_until 5 pane_has MARKER-AFTER || fail "the shell did not go on after F1"
 pane_has MARKER-BEFORE || fail "the screen before the run is not back"
 pane_lacks "$credit_2" || fail "the picture is still on the screen"
 
+# With standard input /dev/null or closed (as a launcher may leave it) the
+# keys still come from the terminal.
+for redirect in "</dev/null" "<&-"; do
+    rm -f "$work/status"
+    type_line "clear; $quoted --terminal $redirect; echo \$? > $work/status"
+    wait_until 10 pane_shows "$credit_2" || fail "no picture with standard input $redirect"
+    tmux_ send-keys -t e2e F1
+    wait_until 5 file_written "$work/status" || fail "F1 did not end the run with standard input $redirect"
+    [ "$(cat "$work/status")" = 0 ] || fail "standard input $redirect: exit status $(cat "$work/status")"
+done
 # Two keys at once: the second is read by the shell.
 run_and_press "clear;" "read -t 3 -n 1 c; echo \"got:[\$c]\"" x y
 wait_until 5 pane_has "got:[y]" || fail "the second key did not stay for the shell"

@@ -8,22 +8,7 @@
 
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
-
-namespace {
-
-void write_error(std::string_view text)
-{
-    while (!text.empty()) {
-        ssize_t const written = ::write(STDERR_FILENO, text.data(), text.size());
-        if (written <= 0)
-            return;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,7 +23,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (auto const* error = std::get_if<hosts::OptionError>(&parsed)) {
-        write_error("bbs-intro: " + error->message + "\nTry 'bbs-intro --help' for more information.\n");
+        hosts::write_standard_error(
+            "bbs-intro: " + error->message + "\nTry 'bbs-intro --help' for more information.\n");
         return 2;
     }
     auto const& options = std::get<hosts::Options>(parsed);

@@ -81,16 +81,30 @@ void request_stop(int signal_number)
     g_stop_signal = signal_number;
 }
 
-void write_standard_output(std::string_view text)
+namespace {
+
+void write_all(int descriptor, std::string_view text)
 {
     while (!text.empty()) {
-        ssize_t const written = ::write(STDOUT_FILENO, text.data(), text.size());
+        ssize_t const written = ::write(descriptor, text.data(), text.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return;
         text.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+}  // namespace
+
+void write_standard_output(std::string_view text)
+{
+    write_all(STDOUT_FILENO, text);
+}
+
+void write_standard_error(std::string_view text)
+{
+    write_all(STDERR_FILENO, text);
 }
 
 }  // namespace hosts

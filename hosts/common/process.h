@@ -34,5 +34,7 @@ void request_stop(int signal_number);
 // Writes all of `text` to standard output, giving up quietly on errors (a
 // closed or full output must not crash or hang the run).
 void write_standard_output(std::string_view text);
+// The same for standard error, which carries the hosts' one-line reasons.
+void write_standard_error(std::string_view text);
 
 }  // namespace hosts

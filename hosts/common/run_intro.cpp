@@ -53,8 +53,7 @@ int run_without_display(std::string const& reason)
 {
     install_stop_signals();
     if (!reason.empty()) {
-        std::string const line = "bbs-intro: " + reason + "\n";
-        [[maybe_unused]] auto const ignored = ::write(STDERR_FILENO, line.data(), line.size());
+        write_standard_error("bbs-intro: " + reason + "\n");
     }
     report_run_time_error(
         display::RunTimeError(display::RunTimeErrorNumber::illegal_function_call, "graphics_surface.set_screen_mode"),

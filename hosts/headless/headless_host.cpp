@@ -3,7 +3,6 @@
 #include "hosts/common/process.h"
 #include "hosts/headless/png_writer.h"
 
-#include <unistd.h>
 
 namespace hosts {
 
@@ -11,8 +10,7 @@ namespace {
 
 void report(std::string const& error)
 {
-    std::string const line = "bbs-intro: " + error + "\n";
-    [[maybe_unused]] auto const ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    write_standard_error("bbs-intro: " + error + "\n");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "hosts/common/process.h"
 #include "hosts/headless/png_writer.h"
 
-
 namespace hosts {
 
 namespace {

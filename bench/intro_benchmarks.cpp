@@ -1,5 +1,11 @@
 // Speed of the headless core: whole main-loop iterations flat out, and a
-// single plot_point through the intro's viewport and world window.
+// single plot_point through the intro's viewport and world window. Beside
+// them the same iterations of the C model (bench/c_model.h), the yardstick
+// the core's speed is given against; run with
+// --benchmark_enable_random_interleaving=true --benchmark_repetitions=N
+// to measure the two interleaved on a busy machine.
+#include "bench/c_model.h"
+#include "display/font_8x8.h"
 #include "display/graphics_surface.h"
 #include "intro/intro_driver.h"
 
@@ -21,13 +27,22 @@ void main_loop_iteration(benchmark::State& state)
 }
 BENCHMARK(main_loop_iteration);
 
+void c_model_main_loop_iteration(benchmark::State& state)
+{
+    c_model_set_up(display::font_8x8.front().data());
+    for (auto _ : state) {
+        c_model_iteration();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(c_model_main_loop_iteration);
+
 void plot_point(benchmark::State& state)
 {
     auto surface = std::make_unique<display::GraphicsSurface>();
-    surface->set_screen_mode(display::graphics_mode_640x350);
-    surface->set_text_size(80, 43);
-    surface->set_viewport(638, 1, 1, 328);
-    surface->set_world_window(0, 0, 640, 350);
+    intro::set_up_screen(*surface);
+    intro::set_up_star_view(*surface);
     float x = 0.0f;
     float y = 0.0f;
     for (auto _ : state) {

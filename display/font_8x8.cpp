@@ -3,6 +3,15 @@
 // The 8x8 character set (code page 437) of the PC video BIOS, copied from
 // /usr/share/vgabios/vgabios.bin (standard VGA BIOS image) of the Debian package
 // vgabios 0.8a+ds-2, table at file offset 0xF78.
+//
+// Origin and terms, as the package states them:
+// - /usr/share/doc/vgabios/copyright: VGABios
+//   (https://download.savannah.gnu.org/releases/vgabios/), licence LGPL-2.1.
+// - /usr/share/doc/vgabios/README.gz, Acknowledgment: "The source code
+//   contains fonts from fntcol16.zip (c) by Joseph Gil avalable at :
+//   ftp://ftp.simtel.net/pub/simtelnet/msdos/screen/fntcol16.zip These fonts
+//   are public domain"
+//
 // Regenerate with:
 //   python3 tools/generate_font_8x8.py
 
@@ -12,7 +21,7 @@
 
 namespace display {
 
-const std::array<Glyph, 256> font_8x8 = {{
+std::array<Glyph, 256> const font_8x8 = {{
     {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // 0x00
     {{0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x81, 0x7E}},  // 0x01
     {{0x7E, 0xFF, 0xDB, 0xFF, 0xC3, 0xE7, 0xFF, 0x7E}},  // 0x02

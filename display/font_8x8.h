@@ -9,8 +9,11 @@
 
 namespace display {
 
-using Glyph = std::array<std::uint8_t, 8>;
+// Glyphs are this many pixels wide and tall.
+inline constexpr int glyph_size = 8;
 
-extern const std::array<Glyph, 256> font_8x8;
+using Glyph = std::array<std::uint8_t, glyph_size>;
+
+extern std::array<Glyph, 256> const font_8x8;
 
 }  // namespace display

@@ -8,12 +8,6 @@
 
 namespace display {
 
-std::uint8_t drawing_colour(std::int16_t colour)
-{
-    auto const low_byte = static_cast<std::uint8_t>(static_cast<std::uint16_t>(colour) & 0xFF);
-    return low_byte > 15 ? std::uint8_t { 15 } : low_byte;
-}
-
 void GraphicsSurface::set_screen_mode(std::int16_t mode)
 {
     if (mode != graphics_mode_640x350)
@@ -23,7 +17,7 @@ void GraphicsSurface::set_screen_mode(std::int16_t mode)
     m_screen_mode = graphics_mode_640x350;
     m_foreground_colour = 15;
     m_background_colour = 0;
-    reinitialise(25);
+    reinitialise(tall_cell_rows);
 }
 
 void GraphicsSurface::clear_screen()
@@ -36,7 +30,7 @@ void GraphicsSurface::clear_screen()
             *m_cursor = TextCursor { m_scroll_top, 1 };
     }
     m_last_point = viewport_centre();
-    note_pixels_changed();
+    note_pixels_changed(viewport_rect());
 }
 
 void GraphicsSurface::set_text_size(std::int16_t columns, std::int16_t rows)
@@ -50,7 +44,7 @@ void GraphicsSurface::set_text_size(std::int16_t columns, std::int16_t rows)
         return;
     // Only the two grids of the 640x350 mode exist: 80x25 with 8x14 cells
     // and 80x43 with 8x8 cells.
-    if (new_columns != 80 || (new_rows != 25 && new_rows != 43))
+    if (new_columns != text_grid_columns || (new_rows != tall_cell_rows && new_rows != short_cell_rows))
         refuse_call("graphics_surface.set_text_size");
     reinitialise(new_rows);
 }
@@ -82,7 +76,7 @@ void GraphicsSurface::set_viewport(std::int16_t x1, std::int16_t y1, std::int16_
 
     if (fill_colour != omitted) {
         fill_rectangle(m_view_left, m_view_top, m_view_right, m_view_bottom, drawing_colour(fill_colour));
-        note_pixels_changed();
+        note_pixels_changed(viewport_rect());
     }
     if (border_colour != omitted) {
         // The outline lies one pixel outside the viewport, clipped to the screen.
@@ -103,7 +97,9 @@ void GraphicsSurface::set_viewport(std::int16_t x1, std::int16_t y1, std::int16_
             if (right < raster_width)
                 put_pixel(right, y, colour);
         }
-        note_pixels_changed();
+        note_pixels_changed({ static_cast<std::int16_t>(std::max(left, 0)), static_cast<std::int16_t>(std::max(top, 0)),
+            static_cast<std::int16_t>(std::min(right, raster_width - 1)),
+            static_cast<std::int16_t>(std::min(bottom, raster_height - 1)) });
     }
 
     m_view_set = true;
@@ -133,7 +129,7 @@ void GraphicsSurface::set_world_window(float x1, float y1, float x2, float y2, W
     fit_world_window();
 }
 
-PixelPoint GraphicsSurface::map_point(float x, float y) const
+PixelPoint GraphicsSurface::map_point_plain(float x, float y) const
 {
     Extended px;
     Extended py;
@@ -141,48 +137,42 @@ PixelPoint GraphicsSurface::map_point(float x, float y) const
         // The difference and the product keep a 64-bit significand; rounding
         // the product to double first would move exact halves (world x = 320
         // lands on column 320 only this way).
-        px = (Extended { x } - Extended { m_world_x_min }) * Extended { m_scale_x };
-        py = m_window_y_down ? (Extended { y } - Extended { m_world_y_min }) * Extended { m_scale_y }
-                             : (Extended { m_world_y_max } - Extended { y }) * Extended { m_scale_y };
+        px = (Extended { x } - m_mapping.x_min) * m_mapping.scale_x;
+        py = m_window_y_down ? (Extended { y } - m_mapping.y_min) * m_mapping.scale_y
+                             : (m_mapping.y_max - Extended { y }) * m_mapping.scale_y;
     } else {
         px = x;
         py = y;
     }
-    // The offset is added in 32 bits and the result saturated, so a point far
-    // outside the window can never wrap around into the viewport.
-    auto const offset = [](std::int16_t value, std::int16_t origin) {
-        int const sum = value + origin;
-        return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
-    };
-    return { offset(round_to_int16(px), m_origin_x), offset(round_to_int16(py), m_origin_y) };
+    return { offset_by(round_to_int16(px), m_origin_x), offset_by(round_to_int16(py), m_origin_y) };
 }
 
-void GraphicsSurface::plot_point(float x, float y, std::int16_t colour)
+void GraphicsSurface::refuse_plot()
 {
-    if (m_screen_mode != graphics_mode_640x350)
-        refuse_call("graphics_surface.plot_point");
-    PixelPoint const point = map_point(x, y);
-    m_last_point = point;
-    if (point.x >= m_view_left && point.x <= m_view_right && point.y >= m_view_top && point.y <= m_view_bottom) {
-        put_pixel(point.x, point.y, drawing_colour(colour));
-        ++m_change_count;
-    }
+    refuse_call("graphics_surface.plot_point");
 }
 
 void GraphicsSurface::reinitialise(std::int16_t rows)
 {
     m_pixels.fill(0);
     m_palette = default_palette;
-    m_text_columns = 80;
+    m_text_columns = text_grid_columns;
     m_text_rows = rows;
-    m_cell_height = rows == 43 ? 8 : 14;
+    m_cell_height = rows == short_cell_rows ? short_cell_height : tall_cell_height;
     m_scroll_top = 1;
     m_scroll_bottom = static_cast<std::int16_t>(rows - 1);
     if (m_cursor)
         *m_cursor = TextCursor { 1, 1 };
     reset_viewport();
     m_window_active = false;
-    note_pixels_changed();
+    note_pixels_changed(whole_raster);
+}
+
+PixelRect GraphicsSurface::viewport_rect() const
+{
+    if (!m_view_set)
+        return whole_raster;
+    return { m_view_left, m_view_top, m_view_right, m_view_bottom };
 }
 
 void GraphicsSurface::reset_viewport()
@@ -207,6 +197,7 @@ void GraphicsSurface::fit_world_window()
         static_cast<Extended>(m_span_x) / (Extended { m_world_x_max } - Extended { m_world_x_min }));
     m_scale_y = static_cast<double>(
         static_cast<Extended>(m_span_y) / (Extended { m_world_y_max } - Extended { m_world_y_min }));
+    m_mapping = { m_world_x_min, m_world_y_min, m_world_y_max, m_scale_x, m_scale_y };
 }
 
 PixelPoint GraphicsSurface::viewport_centre() const

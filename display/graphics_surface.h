@@ -8,11 +8,14 @@
 // Refused arguments throw RunTimeError 5 and leave the surface unchanged.
 #pragma once
 
+#include "display/dirty_region.h"
+#include "display/extended.h"
+#include "display/fast_numeric.h"
 #include "display/palette.h"
 
 #include <array>
 #include <cstdint>
-#include <span>
+#include <optional>
 
 namespace display {
 
@@ -22,10 +25,21 @@ inline constexpr int raster_height = 350;
 // The one graphics mode this layer offers: 640x350 in 16 colours.
 inline constexpr std::int16_t graphics_mode_640x350 = 9;
 
+// The two text grids of the mode: 80 columns of cells 8 pixels wide, and
+// 25 rows of cells 14 pixels tall or 43 rows of cells 8 pixels tall.
+inline constexpr std::int16_t text_grid_columns = 80;
+inline constexpr std::int16_t text_cell_width = 8;
+inline constexpr std::int16_t tall_cell_rows = 25;
+inline constexpr std::int16_t tall_cell_height = 14;
+inline constexpr std::int16_t short_cell_rows = 43;
+inline constexpr std::int16_t short_cell_height = 8;
+
 // "Argument left out" for the optional integer arguments.
 inline constexpr std::int16_t omitted = -1;
 
 using Raster = std::array<std::uint8_t, raster_width * raster_height>;
+
+inline constexpr PixelRect whole_raster { 0, 0, raster_width - 1, raster_height - 1 };
 
 struct PixelPoint {
     std::int16_t x = 0;
@@ -64,6 +78,9 @@ public:
 
     // The world-to-pixel mapping that plot_point uses, origin included.
     PixelPoint map_point(float x, float y) const;
+    // The same mapping by the Extended arithmetic alone; map_point takes
+    // the one-step rounding of fast_numeric.h where that is sure to agree.
+    PixelPoint map_point_plain(float x, float y) const;
 
     // The text console registers its cursor here so that the surface can
     // move it; without one, cursor moves are simply not done.
@@ -79,7 +96,22 @@ public:
     // A counter that changes whenever any pixel may have changed; hosts use it
     // to skip uploading an unchanged picture.
     std::uint64_t change_count() const { return m_change_count; }
-    void note_pixels_changed() { ++m_change_count; }
+    // Counts a change of the pixels in `rect` (the raster's bounds included),
+    // for the change count and the attached dirty region.
+    void note_pixels_changed(PixelRect rect)
+    {
+        ++m_change_count;
+        if (m_dirty)
+            m_dirty->add(rect);
+    }
+    // Every pixel write from now on adds its pixels to `region` (none: no
+    // record is kept). The region stays the caller's.
+    void attach_dirty_region(DirtyRegion* region)
+    {
+        m_dirty = region;
+        if (m_dirty)
+            m_dirty->add_everything();
+    }
 
     // Fields.
     std::int16_t screen_mode() const { return m_screen_mode; }
@@ -112,6 +144,16 @@ public:
     PixelPoint last_point() const { return m_last_point; }
 
 private:
+    [[noreturn]] static void refuse_plot();
+    // The offset is added in 32 bits and the result saturated, so a point
+    // far outside the window can never wrap around into the viewport.
+    static std::int16_t offset_by(std::int16_t value, std::int16_t origin)
+    {
+        int const sum = value + origin;
+        return static_cast<std::int16_t>(sum < -32768 ? -32768 : sum > 32767 ? 32767 : sum);
+    }
+    // What clear_screen and the viewport fill change.
+    PixelRect viewport_rect() const;
     void reinitialise(std::int16_t rows);
     void reset_viewport();
     void fit_world_window();
@@ -125,6 +167,7 @@ private:
     Raster m_pixels {};
     Palette m_palette = default_palette;
     TextCursor* m_cursor = nullptr;
+    DirtyRegion* m_dirty = nullptr;
     std::uint64_t m_change_count = 0;
 
     // The start-up text screen: mode 0, 80x25.
@@ -156,6 +199,16 @@ private:
     double m_world_y_max = 0;
     double m_scale_x = 0;
     double m_scale_y = 0;
+    // The bounds and scales that map_point reads, held converted (exactly)
+    // so that a plot converts only its own coordinates.
+    struct Mapping {
+        Extended x_min;
+        Extended y_min;
+        Extended y_max;
+        Extended scale_x;
+        Extended scale_y;
+    };
+    Mapping m_mapping;
 
     PixelPoint m_last_point { 320, 175 };
 };
@@ -163,6 +216,41 @@ private:
 // The drawing colour that plot_point and the viewport fill and border use:
 // 0..15 as they are, 16..255 as 15. Other values are taken by their low
 // byte first, so every value gives a colour of the palette.
-std::uint8_t drawing_colour(std::int16_t colour);
+inline std::uint8_t drawing_colour(std::int16_t colour)
+{
+    auto const low_byte = static_cast<std::uint8_t>(static_cast<std::uint16_t>(colour) & 0xFF);
+    return low_byte > 15 ? std::uint8_t { 15 } : low_byte;
+}
+
+// The two operations of the main loop are inline: the star field calls
+// them six times per iteration.
+
+inline PixelPoint GraphicsSurface::map_point(float x, float y) const
+{
+    if (m_window_active) {
+        std::optional<std::int16_t> const px = round_scaled_difference(x, m_world_x_min, m_scale_x);
+        std::optional<std::int16_t> const py = m_window_y_down ? round_scaled_difference(y, m_world_y_min, m_scale_y)
+                                                               : round_scaled_difference(m_world_y_max, y, m_scale_y);
+        if (px && py)
+            return { offset_by(*px, m_origin_x), offset_by(*py, m_origin_y) };
+    }
+    return map_point_plain(x, y);
+}
+
+inline void GraphicsSurface::plot_point(float x, float y, std::int16_t colour)
+{
+    if (m_screen_mode != graphics_mode_640x350)
+        refuse_plot();
+    PixelPoint const point = map_point(x, y);
+    m_last_point = point;
+    if (point.x >= m_view_left && point.x <= m_view_right && point.y >= m_view_top && point.y <= m_view_bottom) {
+        // The bookkeeping first: a byte written into the raster may alias
+        // any member, so what follows the write would have to wait for it.
+        ++m_change_count;
+        if (m_dirty)
+            m_dirty->add_pixel(point.x, point.y);
+        put_pixel(point.x, point.y, drawing_colour(colour));
+    }
+}
 
 }  // namespace display

@@ -2,7 +2,7 @@
 
 namespace display {
 
-const char* RunTimeError::message() const noexcept
+char const* RunTimeError::message() const noexcept
 {
     switch (m_number) {
     case RunTimeErrorNumber::illegal_function_call:
@@ -13,12 +13,12 @@ const char* RunTimeError::message() const noexcept
     return "Laufzeitfehler";
 }
 
-void refuse_call(const char* place)
+void refuse_call(char const* place)
 {
     throw RunTimeError(RunTimeErrorNumber::illegal_function_call, place);
 }
 
-void fail_out_of_memory(const char* place)
+void fail_out_of_memory(char const* place)
 {
     throw RunTimeError(RunTimeErrorNumber::out_of_memory, place);
 }

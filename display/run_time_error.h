@@ -22,29 +22,29 @@ class RunTimeError final : public std::exception {
 public:
     // `place` names the module and the operation, e.g.
     // "graphics_surface.set_viewport"; it must outlive the error (a literal).
-    RunTimeError(RunTimeErrorNumber number, const char* place) noexcept
+    RunTimeError(RunTimeErrorNumber number, char const* place) noexcept
         : m_number(number)
         , m_place(place)
     {
     }
 
     RunTimeErrorNumber number() const noexcept { return m_number; }
-    const char* place() const noexcept { return m_place; }
+    char const* place() const noexcept { return m_place; }
 
-    // The message as the original runtime printed it, in UTF-8.
-    const char* message() const noexcept;
+    // The message of the report, in UTF-8.
+    char const* message() const noexcept;
 
-    const char* what() const noexcept override { return message(); }
+    char const* what() const noexcept override { return message(); }
 
 private:
     RunTimeErrorNumber m_number;
-    const char* m_place;
+    char const* m_place;
 };
 
 // Error 5: the operation refuses its arguments.
-[[noreturn]] void refuse_call(const char* place);
+[[noreturn]] void refuse_call(char const* place);
 
 // Error 7: a table could not be created.
-[[noreturn]] void fail_out_of_memory(const char* place);
+[[noreturn]] void fail_out_of_memory(char const* place);
 
 }  // namespace display

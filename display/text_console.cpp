@@ -1,6 +1,7 @@
 #include "display/text_console.h"
 
 #include "display/font_8x8.h"
+#include "display/glyph_row.h"
 #include "display/run_time_error.h"
 
 #include <algorithm>
@@ -19,21 +20,14 @@ TextConsole::~TextConsole()
     m_surface.attach_text_cursor(nullptr);
 }
 
-void TextConsole::locate(std::int16_t row, std::int16_t column)
+void TextConsole::refuse_locate()
 {
-    bool const row_ok
-        = (row >= m_surface.scroll_top() && row <= m_surface.scroll_bottom()) || row == m_surface.text_rows();
-    bool const column_ok = column >= 1 && column <= m_surface.text_columns();
-    if (!row_ok || !column_ok)
-        refuse_call("text_console.locate");
-    m_cursor = TextCursor { row, column };
+    refuse_call("text_console.locate");
 }
 
-void TextConsole::set_text_colour(std::int16_t colour)
+void TextConsole::refuse_text_colour()
 {
-    if (colour < 0 || colour > 15)
-        refuse_call("text_console.set_text_colour");
-    m_surface.set_foreground_colour(static_cast<std::uint8_t>(colour));
+    refuse_call("text_console.set_text_colour");
 }
 
 void TextConsole::print_line(std::span<std::uint8_t const> text)
@@ -48,6 +42,19 @@ void TextConsole::print_line(std::span<std::uint8_t const> text)
         paint_glyph(byte, m_cursor.row, m_cursor.column, m_surface.foreground_colour());
         ++m_cursor.column;
     }
+    end_line();
+}
+
+void TextConsole::print_character_line(std::uint8_t byte)
+{
+    // print_line's room check and its check before the byte come to this
+    // one for a single byte.
+    if (m_cursor.column > m_surface.text_columns())
+        end_line();
+    // The cursor is on the grid and the colour in range: locate and
+    // set_text_colour saw to it.
+    paint_cell(byte, m_cursor.row, m_cursor.column, m_surface.foreground_colour());
+    ++m_cursor.column;
     end_line();
 }
 
@@ -75,7 +82,8 @@ void TextConsole::scroll_text_up()
     for (int y = first; y + height <= last; ++y)
         std::copy_n(row_start(y + height), raster_width, row_start(y));
     std::fill(row_start(last - height + 1), row_start(last + 1), std::uint8_t { 0 });
-    m_surface.note_pixels_changed();
+    m_surface.note_pixels_changed(
+        { 0, static_cast<std::int16_t>(first), raster_width - 1, static_cast<std::int16_t>(last) });
 }
 
 void TextConsole::paint_glyph(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour)
@@ -83,23 +91,34 @@ void TextConsole::paint_glyph(std::uint8_t byte, std::int16_t row, std::int16_t 
     // print_line only paints cells on the grid; a direct call is held to it too.
     if (row < 1 || row > m_surface.text_rows() || column < 1 || column > m_surface.text_columns() || colour > 15)
         refuse_call("text_console.paint_glyph");
+    paint_cell(byte, row, column, colour);
+}
+
+void TextConsole::paint_cell(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour)
+{
     Raster& pixels = m_surface.raster_for_text();
     Glyph const& glyph = font_8x8[byte];
     int const height = m_surface.cell_height();
-    int const left = 8 * (column - 1);
+    int const left = text_cell_width * (column - 1);
     int const top = height * (row - 1);
     // In the 14-pixel cells of the 25-row grid the 8x8 glyph fills the top
     // eight pixel rows and the rest of the cell is cleared.
-    for (int i = 0; i < height; ++i) {
-        int const y = top + i;
-        if (y >= raster_height)
-            break;
-        std::uint8_t const bits = i < 8 ? glyph[static_cast<std::size_t>(i)] : 0;
-        auto const out = pixels.begin() + y * raster_width + left;
-        for (int j = 0; j < 8; ++j)
-            out[j] = (bits & (0x80 >> j)) ? colour : std::uint8_t { 0 };
+    std::uint8_t* const cell = pixels.data() + top * raster_width + left;
+    if (height == short_cell_height) {
+        // The intro's 8x8 cells lie wholly on the raster.
+        for (std::size_t i = 0; i < glyph_size; ++i)
+            paint_glyph_row(glyph[i], colour, cell + i * raster_width);
+    } else {
+        for (int i = 0; i < height; ++i) {
+            if (top + i >= raster_height)
+                break;
+            std::uint8_t const bits = i < glyph_size ? glyph[static_cast<std::size_t>(i)] : 0;
+            paint_glyph_row(bits, colour, cell + i * raster_width);
+        }
     }
-    m_surface.note_pixels_changed();
+    int const bottom = std::min(top + height, int { raster_height }) - 1;
+    m_surface.note_pixels_changed({ static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+        static_cast<std::int16_t>(left + 7), static_cast<std::int16_t>(bottom) });
 }
 
 }  // namespace display

@@ -31,6 +31,9 @@ public:
     // fit in the rest of the row starts on the next one, unless it is printed
     // from column 1.
     void print_line(std::span<std::uint8_t const> text);
+    // print_line of the one-byte text `byte`, without the loop over a text:
+    // the banner's print, once per main-loop iteration.
+    void print_character_line(std::uint8_t byte);
 
     std::int16_t cursor_row() const { return m_cursor.row; }
     std::int16_t cursor_column() const { return m_cursor.column; }
@@ -41,8 +44,32 @@ public:
     void paint_glyph(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour);
 
 private:
+    [[noreturn]] static void refuse_locate();
+    [[noreturn]] static void refuse_text_colour();
+    // paint_glyph without the checks, for a cell known to be on the grid.
+    void paint_cell(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour);
+
     GraphicsSurface& m_surface;
     TextCursor m_cursor;
 };
+
+// The banner calls these two once an iteration: inline.
+
+inline void TextConsole::locate(std::int16_t row, std::int16_t column)
+{
+    bool const row_ok
+        = (row >= m_surface.scroll_top() && row <= m_surface.scroll_bottom()) || row == m_surface.text_rows();
+    bool const column_ok = column >= 1 && column <= m_surface.text_columns();
+    if (!row_ok || !column_ok)
+        refuse_locate();
+    m_cursor = TextCursor { row, column };
+}
+
+inline void TextConsole::set_text_colour(std::int16_t colour)
+{
+    if (colour < 0 || colour > 15)
+        refuse_text_colour();
+    m_surface.set_foreground_colour(static_cast<std::uint8_t>(colour));
+}
 
 }  // namespace display

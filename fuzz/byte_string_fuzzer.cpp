@@ -7,13 +7,12 @@
 // error 5 naming the operation, everything else gives exactly the bytes it
 // should, and copies never share storage.
 #include "display/run_time_error.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "intro/byte_string.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -23,17 +22,8 @@ namespace {
 
 using intro::ByteString;
 
-[[noreturn]] void fail(char const* what)
-{
-    std::fprintf(stderr, "byte string fuzzer: %s\n", what);
-    std::abort();
-}
-
-void check(bool condition, char const* what)
-{
-    if (!condition)
-        fail(what);
-}
+using fuzz::check;
+using fuzz::fail;
 
 bool holds(ByteString const& s, std::string const& model)
 {
@@ -119,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             break;
         }
         case 3: {
-            // A copy keeps its bytes when the original is replaced.
+            // A copy keeps its bytes when the string it was copied from is replaced.
             ByteString const copy = current;
             std::string const copied = model;
             std::uint8_t const count = in.byte();

@@ -19,14 +19,13 @@
 #include "display/graphics_surface.h"
 #include "display/run_time_error.h"
 #include "display/text_console.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -36,17 +35,8 @@ namespace {
 using display::GraphicsSurface;
 using display::TextConsole;
 
-[[noreturn]] void fail(char const* what)
-{
-    std::fprintf(stderr, "display fuzzer: %s\n", what);
-    std::abort();
-}
-
-void check(bool condition, char const* what)
-{
-    if (!condition)
-        fail(what);
-}
+using fuzz::check;
+using fuzz::fail;
 
 // Everything observable about the surface and the console except the raster.
 // Doubles are kept as their bits so that NaN compares equal to itself.

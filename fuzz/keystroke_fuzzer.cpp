@@ -11,29 +11,19 @@
 // - a redirected poll reads exactly one byte, or ends the run at the end of
 //   the input, and never looks at the queue;
 // - translate_key never reports the internal character code 0xF0.
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "hosts/keyboard/pc_keyboard.h"
 #include "intro/keyboard.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <optional>
 
 namespace {
 
-[[noreturn]] void fail(char const* what)
-{
-    std::fprintf(stderr, "keystroke fuzzer: %s\n", what);
-    std::abort();
-}
-
-void check(bool condition, char const* what)
-{
-    if (!condition)
-        fail(what);
-}
+using fuzz::check;
+using fuzz::fail;
 
 // The scan codes that a key without a character code reports as (0, code).
 bool reported(std::uint8_t scan)

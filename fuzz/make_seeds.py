@@ -233,3 +233,45 @@ write("keystroke", KEYSTROKE_SEEDS)
 write("terminal_decoder", DECODER_SEEDS)
 write("terminal_key_reader", KEY_READER_SEEDS)
 write("byte_string", STRING_SEEDS)
+
+
+# --- the terminal output fuzzer ----------------------------------------------
+# The first byte sizes the terminal's buffer (16 + 16 n bytes). Then steps: a
+# byte below 0x50 sends a frame (a length byte and its bytes), 0x50 to 0xAF
+# flushes, 0xB0 to 0xE7 lets the emulator read (a count byte), 0xE8 to 0xEF
+# lets time pass (a byte, 10 ms each), 0xF0 and up
+# gives the terminal back. Every write the output makes takes two or three
+# bytes (time, what the terminal does: 0-2 part, 3 no room, 4 EINTR, 5 no
+# room or gone, 6-7 all that fits; for a part, how much), and every wait three.
+def frame(data):
+    return u8(0x10) + u8(len(data)) + data
+
+
+def flush():
+    return u8(0x60)
+
+
+def emulator_reads(count):
+    return u8(0xC0) + u8(count)
+
+
+def give_back(stop_first=False, span=20):
+    return u8(0xF0) + u8(0xAA if stop_first else 0) + u8(span)
+
+
+def writes(*choices):
+    return b"".join(u8(1) + u8(choice) + (u8(40) if choice % 8 < 3 else b"") for choice in choices)
+
+
+OUTPUT_SEEDS = {
+    "fast_terminal": u8(200) + frame(b"a" * 60) + flush() + writes(7) + frame(b"b" * 60) + flush() + writes(7)
+    + give_back() + writes(7),
+    "full_terminal": u8(2) + frame(b"x" * 120) + flush() + writes(0, 3) + give_back() + writes(3, 3, 7),
+    "never_reads": u8(0) + frame(b"y" * 200) + flush() + writes(7, 3) + give_back(span=5) + writes(3) * 8,
+    "interrupted": u8(40) + frame(b"z" * 90) + flush() + writes(4, 4, 1, 7) + emulator_reads(30) + give_back(True)
+    + writes(4, 3),
+    "cut_long_ago": u8(2) + frame(b"c" * 100) + flush() + writes(0, 3) + u8(0xE8) + u8(150) + give_back()
+    + writes(7, 7),
+    "terminal_gone": u8(40) + frame(b"q" * 30) + flush() + writes(0xFD) + give_back() + writes(0xFD),
+}
+write("terminal_output", OUTPUT_SEEDS)

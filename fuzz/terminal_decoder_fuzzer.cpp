@@ -13,12 +13,11 @@
 //   the same key.
 // Random characters go through the code page 437 mapping, and every byte it
 // gives maps back to itself.
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "hosts/keyboard/terminal_input_decoder.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 
 namespace {
@@ -26,17 +25,8 @@ namespace {
 using keyboard::decode_terminal_input;
 using keyboard::DecodeResult;
 
-[[noreturn]] void fail(char const* what)
-{
-    std::fprintf(stderr, "terminal decoder fuzzer: %s\n", what);
-    std::abort();
-}
-
-void check(bool condition, char const* what)
-{
-    if (!condition)
-        fail(what);
-}
+using fuzz::check;
+using fuzz::fail;
 
 DecodeResult decode_checked(std::span<std::uint8_t const> bytes, bool more_may_follow)
 {

@@ -7,28 +7,18 @@
 // never queues anything after the ending keystroke; and a lone ESC held for
 // the rest of a sequence is given up once the wait has run out (unless the
 // queue is full and there is nowhere to put it).
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "hosts/terminal/key_reader.h"
 #include "intro/keyboard.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
-[[noreturn]] void fail(char const* what)
-{
-    std::fprintf(stderr, "terminal key reader fuzzer: %s\n", what);
-    std::abort();
-}
-
-void check(bool condition, char const* what)
-{
-    if (!condition)
-        fail(what);
-}
+using fuzz::check;
+using fuzz::fail;
 
 // Bytes that have arrived and not been read yet, and whether the input ends
 // after them.

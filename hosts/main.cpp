@@ -1,26 +1,61 @@
 // bbs-intro: picks a host from the command line and runs the intro on it.
+// Built twice: as bbs-intro, which hands a window run over to the window
+// program (hosts/common/window_program.h), and as bbs-intro-window
+// (BBS_WINDOW_IN_PROCESS), which runs the window host itself.
 #include "hosts/common/host.h"
+#include "hosts/common/message_text.h"
 #include "hosts/common/options.h"
 #include "hosts/common/process.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/replacement_file.h"
 #include "hosts/terminal/terminal_host.h"
+#if BBS_WINDOW_IN_PROCESS
 #include "hosts/window/window_host.h"
+#else
+#include "hosts/common/window_program.h"
+#endif
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
-int main(int argc, char** argv)
+namespace {
+
+int run(int argc, char** argv)
 {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    hosts::ParseResult const parsed = hosts::parse_options(arguments);
-    if (std::holds_alternative<hosts::ShowHelp>(parsed)) {
-        hosts::write_standard_output(hosts::usage_text());
-        return 0;
+    hosts::ParseResult parsed = hosts::parse_options(arguments);
+    if (auto const* first = std::get_if<hosts::Options>(&parsed)) {
+        // The config file comes under the command line.
+        bool const named = !first->config_path.empty();
+        std::string const path = named
+            ? first->config_path
+            : hosts::default_config_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+        if (!path.empty()) {
+            auto const read = hosts::read_config_file(path, named);
+            if (auto const* error = std::get_if<hosts::ConfigReadError>(&read)) {
+                hosts::write_standard_error("bbs-intro: " + error->message + "\n");
+                return 2;
+            }
+            if (auto const& config = std::get<std::optional<hosts::ConfigFile>>(read))
+                parsed = hosts::parse_options(arguments, &*config);
+        }
     }
-    if (std::holds_alternative<hosts::ShowVersion>(parsed)) {
-        hosts::write_standard_output(hosts::version_text());
-        return 0;
+    if (std::holds_alternative<hosts::ShowHelp>(parsed) || std::holds_alternative<hosts::ShowVersion>(parsed)) {
+        bool const help = std::holds_alternative<hosts::ShowHelp>(parsed);
+        if (hosts::write_standard_output(help ? hosts::usage_text() : hosts::version_text()))
+            return 0;
+        // Asked for and not delivered: a script must not take it as shown.
+        int const error = errno;
+        hosts::write_standard_error(std::string("bbs-intro: cannot write the ") + (help ? "help" : "version") + ": "
+            + std::strerror(error) + "\n");
+        return 1;
     }
     if (auto const* error = std::get_if<hosts::OptionError>(&parsed)) {
         hosts::write_standard_error(
@@ -28,38 +63,97 @@ int main(int argc, char** argv)
         return 2;
     }
     auto const& options = std::get<hosts::Options>(parsed);
+    // One file cannot hold both the recording and the picture; refused
+    // before anything runs or is written.
+    if (!options.headless.recording_path.empty() && !options.headless.screenshot_path.empty()
+        && hosts::same_replacement_target(options.headless.recording_path, options.headless.screenshot_path)) {
+        hosts::write_standard_error("bbs-intro: --record " + hosts::quoted(options.headless.recording_path)
+            + " and --screenshot " + hosts::quoted(options.headless.screenshot_path)
+            + " name the same file\nTry 'bbs-intro --help' for more information.\n");
+        return 2;
+    }
 
     std::unique_ptr<hosts::Host> host;
+    hosts::RunSettings run = options.run;
     std::string reason;
     switch (options.host) {
-    case hosts::HostKind::headless:
-        host = std::make_unique<hosts::HeadlessHost>(hosts::HeadlessSettings {
-            .iterations = options.iterations,
-            .screenshot_path = options.screenshot_path,
-            .recording_path = options.recording_path,
-            .iterations_per_frame = options.iterations_per_frame,
-            .playback_iterations_per_second = hosts::Options::default_iterations_per_second,
-        });
-        break;
-    case hosts::HostKind::terminal:
-        host = hosts::make_terminal_host(options);
-        break;
-    case hosts::HostKind::window:
-        host = hosts::make_window_host(options);
+    case hosts::HostKind::headless: {
+        auto headless = std::make_unique<hosts::HeadlessHost>(options.headless);
+        run = headless->run_settings(options.run);
+        host = std::move(headless);
         break;
     }
-    if (!host->open(reason)) {
+    case hosts::HostKind::terminal:
+        host = hosts::make_terminal_host(options.terminal);
+        break;
+    case hosts::HostKind::window:
+#if BBS_WINDOW_IN_PROCESS
+        host = hosts::make_window_host(options.window);
+#else
+        // Returns only when the window program could not be started.
+        reason = hosts::run_window_program(argv);
+#endif
+        break;
+    }
+    if (!host || !host->open(reason)) {
+        // The terminal asked for cannot work: said in one line, and nothing
+        // is drawn or waited for.
+        if (options.host == hosts::HostKind::terminal) {
+            hosts::write_standard_error("bbs-intro: cannot draw in the terminal: " + reason + "\n");
+            return 1;
+        }
         // Without a window, a terminal on standard output still shows the intro.
         std::string terminal_reason;
         if (options.host == hosts::HostKind::window && hosts::standard_output_is_terminal()) {
-            host = hosts::make_terminal_host(options);
-            if (!host->open(terminal_reason))
+            host = hosts::make_terminal_host(options.terminal);
+            if (!host->open(terminal_reason)) {
                 host.reset();
+                reason += " (nor in the terminal: " + terminal_reason + ")";
+            }
         } else {
             host.reset();
         }
         if (!host)
             return hosts::run_without_display(reason);
     }
-    return hosts::run_intro(*host);
+    return hosts::run_intro(*host, run, options.texts);
+}
+
+// With memory so short that not even the exception for it can be made
+// (the runtime then calls std::terminate with none active), or a bad_alloc
+// thrown where it cannot be caught, the end is still one line and status 1,
+// never an abort and a core file. Anything else that terminates is a fault
+// and aborts as usual.
+[[noreturn]] void on_terminate()
+{
+    bool out_of_memory = true;
+    if (std::exception_ptr const active = std::current_exception()) {
+        try {
+            std::rethrow_exception(active);
+        } catch (std::bad_alloc const&) {
+        } catch (...) {
+            out_of_memory = false;
+        }
+    }
+    if (!out_of_memory)
+        std::abort();
+    static constexpr char line[] = "bbs-intro: out of memory\n";
+    hosts::write_all(STDERR_FILENO, std::string_view(line, sizeof line - 1));
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::set_terminate(on_terminate);
+    // Memory that runs out for the hosts' own work (the options, a host's
+    // buffers) ends the run with one line, never an abort; whatever the host
+    // took is given back as its destructor runs on the way out.
+    try {
+        return run(argc, argv);
+    } catch (std::bad_alloc const&) {
+        hosts::write_standard_error("bbs-intro: out of memory\n");
+        return 1;
+    }
 }

@@ -1,45 +1,99 @@
 // BannerTyper: the credit lines and the banner typewriter.
 //
 // During set-up it prints the two credit lines at the bottom of the screen.
-// After that every main-loop iteration makes one typewriter step: the
-// 48-byte banner is typed onto text row 22, one character position per 10
-// steps, over and over in cycles of 481 steps, in a colour that creeps up by
-// 0.2/48 per step and wraps from 15 back to 1.
+// After that every main-loop iteration makes one typewriter step: the banner
+// is typed onto text row 22, one character position per 10 steps, over and
+// over, in a colour that creeps up and wraps from 15 back to 1. With the
+// default 48-byte banner a cycle is 481 steps and the colour grows by 0.2/48
+// per step.
+//
+// The texts are the typer's own unless the host hands in others
+// (BannerTexts). Any banner of 1 to 80 bytes is typed the way the 48-byte
+// one is, with its length n in place of 48:
+// - the position counts down from n in steps of 0.1 and restarts at n;
+// - the colour grows by 0.2 / n per step;
+// - the cursor column is the column base minus the position, where the
+//   column base is the start column plus n.
+// A cycle thus visits columns start to start + n: the banner itself, then
+// its last character once more one column past its end. The banner starts
+// in column 15 when that extra column is on the grid (n up to 65) and is
+// moved left just enough otherwise (column 80 - n, so 14 for 66 bytes);
+// from 79 bytes on it starts in column 1, and an 80-byte banner, which has
+// no column past its end, prints its extra copy into its own last column
+// (the cursor column is held at 80).
+// Each credit line stands in its own column (15 and 28) when it fits there
+// and is moved left just enough otherwise (column 81 - its length). Credit
+// lines may be empty; both are still printed, so the rows scroll the same.
 #pragma once
 
+#include "display/extended.h"
 #include "display/text_console.h"
 #include "intro/byte_string.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace intro {
 
-// The texts, code page 437; byte 0xB3 is the light vertical bar.
+// The default texts, code page 437; byte 0xB3 is the light vertical bar.
 inline constexpr std::string_view banner = "--==>>\xB3NeoN WaSTeLaNDzZ +49-XXXX-XXXXXXXX\xB3<<==--";
 inline constexpr std::string_view credit_line_1 = "AsK Ur LoCaL SySop 4 da NuMba     ... DemO bY ZeBo";
 inline constexpr std::string_view credit_line_2 = "tHe FaRoLiX-TeAMZ [WHQ]";
 
+// The longest text a row holds.
+inline constexpr std::int16_t longest_text = 80;
+
+// The texts the typer shows: a banner of 1 to `longest_text` bytes and two
+// credit lines of 0 to `longest_text` bytes.
+struct BannerTexts {
+    ByteString banner { intro::banner };
+    ByteString credit_line_1 { intro::credit_line_1 };
+    ByteString credit_line_2 { intro::credit_line_2 };
+
+    friend bool operator==(BannerTexts const&, BannerTexts const&) = default;
+};
+
+// The column in which a banner of `length` bytes (1 to 80) starts.
+std::int16_t banner_start_column(std::int16_t length);
+// The column of a credit line of `length` bytes (0 to 80) whose own column
+// is `own_column`.
+std::int16_t credit_line_column(std::int16_t own_column, std::int16_t length);
+
 class BannerTyper {
 public:
-    explicit BannerTyper(display::TextConsole& console);
+    // Texts out of range are refused (run-time error 5) by start_banner and
+    // print_credit_lines.
+    explicit BannerTyper(display::TextConsole& console, BannerTexts const& texts = {});
 
     void start_banner();
     void print_credit_lines();
+    // After start_banner (run-time error 5 before).
     void banner_step();
 
     ByteString const& banner_text() const { return m_banner_text; }
-    ByteString const& banner_tail() const { return m_banner_tail; }
-    ByteString const& banner_char() const { return m_banner_char; }
+    // The tail and the character are kept in place, as a length and a
+    // byte of the banner text; these make them as strings.
+    ByteString banner_tail() const { return right_part(m_banner_text, m_tail_length); }
+    ByteString banner_char() const;
     float banner_pos() const { return m_banner_pos; }
     float banner_colour() const { return m_banner_colour; }
 
 private:
     display::TextConsole& m_console;
+    BannerTexts m_texts;
     ByteString m_banner_text;
-    ByteString m_banner_tail;
+    // The tail is the last m_tail_length bytes of the banner text.
+    std::int16_t m_tail_length = 0;
     float m_banner_pos = 0.0f;
     float m_banner_colour = 0.0f;
-    ByteString m_banner_char;
+    float m_column_base = 0.0f;
+    // 0.2 / the banner's length, kept at 64 bits; the text never changes
+    // after start_banner, so neither does the quotient.
+    display::Extended m_colour_step;
+    double m_colour_step_nearest = 0;
+    // The byte of this step's character, or none.
+    std::int16_t m_char = no_char;
+    static constexpr std::int16_t no_char = -1;
 };
 
 }  // namespace intro

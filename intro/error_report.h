@@ -2,7 +2,7 @@
 //
 // A report is a line end, the message, " in ", the place and a line end;
 // when the run is at the console the prompt follows on a line of its own and
-// the run waits for a key. Line ends are CR LF, as the original wrote them.
+// the run waits for a key. Line ends are CR LF, as DOS wrote them.
 #pragma once
 
 #include "display/run_time_error.h"

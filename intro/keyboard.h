@@ -64,4 +64,11 @@ ByteString key_string_for(PcKeystroke key);
 
 PollResult poll_key(KeyboardInput input);
 
+// Whether poll_key(input) would give the empty string and consume nothing:
+// console input with no keystroke queued. The main loop's fast path.
+inline bool nothing_waiting(KeyboardInput input)
+{
+    return !input.redirected && (!input.queue || input.queue->empty());
+}
+
 }  // namespace intro

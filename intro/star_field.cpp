@@ -1,9 +1,12 @@
 #include "intro/star_field.h"
 
+#include "display/fast_numeric.h"
 #include "display/numeric.h"
+#include "display/precondition.h"
 #include "display/run_time_error.h"
 
 #include <new>
+#include <optional>
 
 namespace intro {
 
@@ -16,6 +19,17 @@ constexpr std::int16_t slow_colour = 8;
 constexpr std::int16_t scatter_colour = 15;
 constexpr std::int16_t erase_colour = 0;
 constexpr float sweeps_per_drift = 15.0f;
+// The stars that move, in pairs: 1 to 80 (81 only is scattered).
+constexpr float moving_stars = 80.0f;
+// The drift of the first sweeps, across and up, in world units per move.
+constexpr float starting_drift = -25.0f;
+// A new drift component is the difference of two draws, each scaled by this.
+constexpr float drift_draw_scale = 20.0f;
+// The random sequence: a 24-bit linear congruential generator.
+constexpr std::uint64_t random_multiplier = 0xFD43FD;
+constexpr std::uint64_t random_increment = 0xC39EC3;
+constexpr std::uint32_t random_mask = 0xFFFFFF;
+constexpr float random_range = 16777216.0f;  // 2^24
 
 }  // namespace
 
@@ -30,19 +44,9 @@ StarField::StarField(display::GraphicsSurface& surface, TableAllocator allocator
 {
 }
 
-std::size_t StarField::fast() const
-{
-    return static_cast<std::size_t>(display::round_to_int16(m_star_index));
-}
-
-std::size_t StarField::slow() const
-{
-    return static_cast<std::size_t>(display::round_to_int16(display::Extended { m_star_index } + 1));
-}
-
 void StarField::create_star_tables()
 {
-    m_star_count = 80.0f;
+    m_star_count = moving_stars;
     // Indices 0 to round(star_count + 1): 82 singles per table.
     auto const size = static_cast<std::size_t>(display::round_to_int16(display::Extended { m_star_count } + 1)) + 1;
     auto star_x = m_allocator(size);
@@ -58,6 +62,7 @@ void StarField::create_star_tables()
 
 void StarField::scatter_stars()
 {
+    BBS_EXPECTS(m_star_x && m_star_y, "star_field.scatter_stars");
     using display::Extended;
     // The condition is tested after each pass, so the body runs at least once.
     do {
@@ -72,20 +77,24 @@ void StarField::scatter_stars()
         m_surface.plot_point(m_star_x[s], m_star_y[s], scatter_colour);
     } while (!(Extended { m_star_index } + 1 == Extended { m_star_count } + 1
         || Extended { m_star_index } == Extended { m_star_count } + 1));
-    m_drift_x = -25.0f;
-    m_drift_y = -25.0f;
+    m_drift_x = starting_drift;
+    m_drift_y = starting_drift;
 }
 
 void StarField::move_star_pair()
 {
+    BBS_EXPECTS(m_star_x && m_star_y, "star_field.move_star_pair");
     using display::Extended;
     m_star_index = m_star_index + 2.0f;
-    if (m_star_index > m_star_count || Extended { m_star_index } + 1 > Extended { m_star_count }) {
+    std::optional<double> const next = display::exact_sum(m_star_index, 1.0);
+    bool const past_next = next ? *next > m_star_count : Extended { m_star_index } + 1 > Extended { m_star_count };
+    if (m_star_index > m_star_count || past_next) {
         m_star_index = 1.0f;
         m_sweep_count = m_sweep_count + 1.0f;
     }
     std::size_t const f = fast();
-    std::size_t const s = slow();
+    std::size_t const s = slow_index(m_star_index, f);
+    m_moved_pair = { m_star_index, f, s };
     float* const x = m_star_x.get();
     float* const y = m_star_y.get();
 
@@ -154,10 +163,17 @@ void StarField::move_star_pair()
     }
 }
 
+StarField::Pair StarField::current_pair() const
+{
+    if (m_moved_pair.star_index == m_star_index)
+        return m_moved_pair;
+    return { m_star_index, fast(), slow() };
+}
+
 void StarField::draw_star_pair()
 {
-    std::size_t const f = fast();
-    std::size_t const s = slow();
+    BBS_EXPECTS(m_star_x && m_star_y, "star_field.draw_star_pair");
+    auto const [index, f, s] = current_pair();
     m_surface.plot_point(m_star_x[f], m_star_y[f], fast_colour);
     m_surface.plot_point(m_star_x[s], m_star_y[s], slow_colour);
 }
@@ -167,21 +183,29 @@ void StarField::reroll_drift()
     if (m_sweep_count != sweeps_per_drift)
         return;
     // Each draw is held as a single before the sums are formed.
-    float const a = next_random() * 20.0f;
-    float const b = next_random() * 20.0f;
-    float const c = next_random() * -20.0f;
-    float const d = next_random() * -20.0f;
+    float const a = next_random() * drift_draw_scale;
+    float const b = next_random() * drift_draw_scale;
+    float const c = next_random() * -drift_draw_scale;
+    float const d = next_random() * -drift_draw_scale;
     m_drift_y = b + c;
     m_drift_x = a + d;
     m_sweep_count = 1.0f;
 }
 
+void StarField::place_star(std::size_t index, float x, float y)
+{
+    BBS_EXPECTS(m_star_x && m_star_y && index < m_table_size, "star_field.place_star");
+    m_star_x[index] = x;
+    m_star_y[index] = y;
+}
+
 float StarField::next_random()
 {
     // Only the low 24 bits of the product matter; 64-bit arithmetic keeps it exact.
-    m_random_state = static_cast<std::uint32_t>((std::uint64_t { m_random_state } * 0xFD43FD + 0xC39EC3) & 0xFFFFFF);
+    m_random_state = static_cast<std::uint32_t>(
+        (std::uint64_t { m_random_state } * random_multiplier + random_increment) & random_mask);
     // Exact: the state has at most 24 significant bits.
-    return static_cast<float>(m_random_state) / 16777216.0f;
+    return static_cast<float>(m_random_state) / random_range;
 }
 
 }  // namespace intro

@@ -8,11 +8,13 @@
 // units.
 #pragma once
 
+#include "display/fast_numeric.h"
 #include "display/graphics_surface.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace intro {
 
@@ -28,12 +30,17 @@ public:
     explicit StarField(display::GraphicsSurface& surface, TableAllocator allocator = &allocate_table);
 
     void create_star_tables();
+    // These need the tables (run-time error 5 without them).
     void scatter_stars();
     void move_star_pair();
     void draw_star_pair();
     void reroll_drift();
     // The next value of the field's random sequence, in [0, 1).
     float next_random();
+    // Puts star `index` at (x, y), for tests that need a star on an exact
+    // edge. Needs the tables (run-time error 5 without them or for an index
+    // past their end).
+    void place_star(std::size_t index, float x, float y);
 
     // State, for hosts and tests.
     float star_count() const { return m_star_count; }
@@ -46,9 +53,22 @@ public:
     float sweep_count() const { return m_sweep_count; }
     std::uint32_t random_state() const { return m_random_state; }
 
+    // round_to_int16(Extended { star_index } + 1), the slow star's index,
+    // given `fast`, round_to_int16(star_index) as a table index: for a
+    // whole index simply the next number, otherwise by the plain sum.
+    static std::size_t slow_index(float star_index, std::size_t fast);
+
 private:
     std::size_t fast() const;
     std::size_t slow() const;
+    // The pair's indices as move_star_pair worked them out, for
+    // draw_star_pair, as long as the star index is still the one they came from.
+    struct Pair {
+        float star_index = -1.0f;
+        std::size_t fast = 0;
+        std::size_t slow = 0;
+    };
+    Pair current_pair() const;
 
     display::GraphicsSurface& m_surface;
     TableAllocator m_allocator;
@@ -66,6 +86,27 @@ private:
     float m_slow_saved_x = 0.0f;
     float m_slow_saved_y = 0.0f;
     std::uint32_t m_random_state = initial_random_state;
+    Pair m_moved_pair;
 };
+
+// The pair's indices: used twice an iteration, so inline.
+inline std::size_t StarField::fast() const
+{
+    return static_cast<std::size_t>(display::round_double_to_int16(m_star_index));
+}
+
+inline std::size_t StarField::slow() const
+{
+    return slow_index(m_star_index, fast());
+}
+
+inline std::size_t StarField::slow_index(float star_index, std::size_t fast)
+{
+    // A whole index plus one is the next whole number; below 32767 that is
+    // what the 64-bit sum rounds to. Any other index takes the plain sum.
+    if (static_cast<float>(fast) == star_index && fast < 32767)
+        return fast + 1;
+    return static_cast<std::size_t>(display::round_to_int16(display::Extended { star_index } + 1));
+}
 
 }  // namespace intro

@@ -1,6 +1,8 @@
 // The banner typewriter: the texts, the credit lines, the 481-step typing
 // cycle and the colour timeline, all from the single-precision arithmetic.
 #include "display/font_8x8.h"
+#include "display/numeric.h"
+#include "display/run_time_error.h"
 #include "intro/banner_typer.h"
 #include "test_support.h"
 
@@ -8,6 +10,8 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <vector>
 
 using test_support::bits_of;
 
@@ -184,6 +188,164 @@ TEST_F(BannerFixture, ColourPeriodLengths)
     for (int colour = 4; colour <= 14; ++colour)
         EXPECT_EQ(steps_per_colour[colour], 240) << colour;
     EXPECT_EQ(steps_per_colour[15], 120);
+}
+
+// A text of `length` bytes in which neighbours differ and none is blank.
+intro::ByteString sample_text(int length)
+{
+    static constexpr std::string_view symbols = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string text;
+    for (int i = 0; i < length; ++i)
+        text += symbols[static_cast<std::size_t>(i) % symbols.size()];
+    return intro::ByteString { text };
+}
+
+TEST(BannerLengths, EveryLengthIsTypedLikeTheDefault)
+{
+    struct Case {
+        int length;
+        int first_column;
+        int last_column;  // the extra copy of the last character
+        int cycle_steps;
+        int colour_period;
+    };
+    // 48 is the default's; up to 65 the banner starts in column 15, from 66
+    // on it moves left; 80 has no column past its end.
+    Case const cases[] = {
+        { 1, 15, 16, 10, 71 },
+        { 47, 15, 62, 471, 3291 },
+        { 48, 15, 63, 481, 3361 },
+        { 49, 15, 64, 491, 3430 },
+        { 65, 15, 80, 651, 4551 },
+        { 66, 14, 80, 661, 4620 },
+        { 80, 1, 80, 801, 5601 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
+        auto surface = test_support::intro_surface();
+        display::TextConsole console { *surface };
+        intro::BannerTexts texts;
+        texts.banner = sample_text(c.length);
+        intro::BannerTyper typer { console, texts };
+        typer.start_banner();
+        ASSERT_EQ(typer.banner_pos(), static_cast<float>(c.length));
+
+        std::vector<int> position_restarts;
+        std::vector<int> colour_restarts;
+        // Enough steps for two colour restarts; by then every cell has been
+        // typed again in a colour other than 0.
+        for (int step = 1; colour_restarts.size() < 2; ++step) {
+            float const colour_before = typer.banner_colour();
+            intro::ByteString const tail_before = typer.banner_tail();
+            typer.banner_step();
+            // The strings kept in place are the ones the string operations make.
+            ASSERT_EQ(typer.banner_char(), intro::left_part(tail_before, 1)) << "step " << step;
+            ASSERT_EQ(typer.banner_tail(),
+                intro::right_part(typer.banner_text(), display::round_to_int16(typer.banner_pos())))
+                << "step " << step;
+            if (typer.banner_pos() == static_cast<float>(c.length))
+                position_restarts.push_back(step);
+            if (typer.banner_colour() < colour_before)
+                colour_restarts.push_back(step);
+            ASSERT_EQ(console.cursor_row(), 23);
+        }
+        // Finish the cycle, so that no column shows its early character.
+        while (typer.banner_pos() != static_cast<float>(c.length))
+            typer.banner_step();
+        ASSERT_GE(position_restarts.size(), 2u);
+        EXPECT_EQ(position_restarts[0], c.cycle_steps);
+        EXPECT_EQ(position_restarts[1] - position_restarts[0], c.cycle_steps);
+        EXPECT_EQ(colour_restarts[1] - colour_restarts[0], c.colour_period);
+        // The colour quotient is 0.2 / length: the colour passes 15 after
+        // about 15 / (0.2 / length) steps.
+        EXPECT_NEAR(colour_restarts[0], 75.0 * c.length + 1, 1.0);
+
+        // Row 22: the banner from its first column on, then its last
+        // character once more, and nothing else.
+        intro::ByteString const& text = typer.banner_text();
+        auto const lit = [&](int column) {
+            for (int colour = 1; colour < 16; ++colour)
+                if (test_support::cell_shows(*surface, 22, column,
+                        text[static_cast<std::int16_t>(std::min(column - c.first_column, c.length - 1))], colour))
+                    return true;
+            return false;
+        };
+        for (int column = 1; column <= 80; ++column) {
+            if (column >= c.first_column && column <= c.last_column)
+                EXPECT_TRUE(lit(column)) << "column " << column;
+            else
+                EXPECT_TRUE(test_support::cell_shows(*surface, 22, column, ' ', 0)) << "column " << column;
+        }
+    }
+}
+
+TEST(BannerLengths, CreditLinesMoveLeftOnlyWhenTheyDoNotFit)
+{
+    struct Case {
+        int length;
+        int column_1;  // of credit line 1, own column 15
+        int column_2;  // of credit line 2, own column 28
+    };
+    Case const cases[] = {
+        { 0, 15, 28 },
+        { 23, 15, 28 },
+        { 53, 15, 28 },
+        { 54, 15, 27 },
+        { 66, 15, 15 },
+        { 67, 14, 14 },
+        { 80, 1, 1 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
+        auto surface = test_support::intro_surface();
+        display::TextConsole console { *surface };
+        intro::BannerTexts texts;
+        texts.credit_line_1 = sample_text(c.length);
+        texts.credit_line_2 = sample_text(c.length);
+        intro::BannerTyper typer { console, texts };
+        typer.print_credit_lines();
+        for (int column = 1; column <= 80; ++column) {
+            int const i1 = column - c.column_1;
+            int const i2 = column - c.column_2;
+            // Both lines are the same text.
+            auto const byte_at = [&](int i) {
+                return i >= 0 && i < c.length ? texts.credit_line_1[static_cast<std::int16_t>(i)]
+                                              : std::uint8_t { ' ' };
+            };
+            EXPECT_TRUE(test_support::cell_shows(*surface, 40, column, byte_at(i1), byte_at(i1) == ' ' ? 0 : 1))
+                << "row 40, column " << column;
+            EXPECT_TRUE(test_support::cell_shows(*surface, 43, column, byte_at(i2), byte_at(i2) == ' ' ? 0 : 15))
+                << "row 43, column " << column;
+        }
+        // Both line ends scrolled, whatever the lengths.
+        EXPECT_EQ(console.cursor_row(), 42);
+    }
+}
+
+TEST(BannerLengths, TextsThatDoNotFitAreRefused)
+{
+    auto surface = test_support::intro_surface();
+    display::TextConsole console { *surface };
+    auto const refused = [&](intro::BannerTexts const& texts, auto operation) {
+        intro::BannerTyper typer { console, texts };
+        try {
+            (typer.*operation)();
+        } catch (display::RunTimeError const& error) {
+            return error.number() == display::RunTimeErrorNumber::illegal_function_call;
+        }
+        return false;
+    };
+    intro::BannerTexts texts;
+    texts.banner = intro::ByteString {};
+    EXPECT_TRUE(refused(texts, &intro::BannerTyper::start_banner));
+    texts.banner = sample_text(81);
+    EXPECT_TRUE(refused(texts, &intro::BannerTyper::start_banner));
+    texts.banner = sample_text(80);
+    EXPECT_FALSE(refused(texts, &intro::BannerTyper::start_banner));
+    texts.credit_line_2 = sample_text(81);
+    EXPECT_TRUE(refused(texts, &intro::BannerTyper::print_credit_lines));
+    // Nothing was drawn by the refused call.
+    EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 0);
 }
 
 TEST(BannerConstants, SinglePrecisionBitPatterns)

@@ -1,8 +1,13 @@
-# Fails when a file of the core (intro/, display/) includes a host header or
-# reaches for I/O, a clock or the process exit.
+# Fails when a file of the core (intro/, display/) includes a host header
+# (or anything outside the core, or by a path that climbs out of it) or
+# reaches for I/O, a clock or the process exit. The build refuses host
+# headers already (see core_refuses_host_includes); this also catches the
+# system headers and calls no include path can keep out.
 file(GLOB_RECURSE core_files ${SOURCE_DIR}/intro/*.h ${SOURCE_DIR}/intro/*.cpp
     ${SOURCE_DIR}/display/*.h ${SOURCE_DIR}/display/*.cpp)
 set(forbidden
+    "#include[ ]*[\"<](hosts|tests|bench|fuzz|soak)/"
+    "#include[ ]*[\"<][^\">]*\\.\\./"
     "#include <(SDL|png|unistd|termios|fcntl|signal|csignal|cstdio|stdio|iostream|fstream|ostream|istream|sstream|chrono|thread|ctime|time|sys/)"
     "[^_a-z](printf|fopen|puts|exit|abort|getenv|system)[ ]*\\(")
 set(failures "")

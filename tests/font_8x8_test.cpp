@@ -1,5 +1,3 @@
-// The tables below are aligned by hand; the formatter leaves this file alone.
-// clang-format off
 #include "display/font_8x8.h"
 
 #include <gtest/gtest.h>
@@ -18,50 +16,60 @@ using display::Glyph;
 
 // A glyph drawn as eight rows of eight characters, '#' for a set pixel, the
 // top row first and the leftmost pixel first.
-using Art = std::array<const char*, 8>;
+using Art = std::array<char const*, 8>;
 
-Glyph from_art(const Art& art) {
-    Glyph glyph{};
+Glyph from_art(Art const& art)
+{
+    Glyph glyph {};
     for (std::size_t row = 0; row < 8; ++row) {
         std::uint8_t bits = 0;
         for (std::size_t col = 0; col < 8; ++col) {
-            if (art[row][col] == '#') bits |= static_cast<std::uint8_t>(0x80u >> col);
+            if (art[row][col] == '#')
+                bits |= static_cast<std::uint8_t>(0x80u >> col);
         }
         glyph[row] = bits;
     }
     return glyph;
 }
 
-std::string to_art(const Glyph& glyph) {
+std::string to_art(Glyph const& glyph)
+{
     std::string out;
     for (std::uint8_t bits : glyph) {
         out += '\n';
-        for (int col = 0; col < 8; ++col) out += (bits & (0x80u >> col)) ? '#' : '.';
+        for (int col = 0; col < 8; ++col)
+            out += (bits & (0x80u >> col)) ? '#' : '.';
     }
     return out;
 }
 
-bool pixel(const Glyph& glyph, int x, int y) {
+bool pixel(Glyph const& glyph, int x, int y)
+{
     return (glyph[static_cast<std::size_t>(y)] >> (7 - x)) & 1u;
 }
 
 struct GlyphCase {
-    const char* name;
+    char const* name;
     std::uint8_t code;
     Art art;
 };
 
-std::ostream& operator<<(std::ostream& os, const GlyphCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, GlyphCase const& c)
+{
+    return os << c.name;
+}
 
-class FontGlyphTest : public testing::TestWithParam<GlyphCase> {};
+class FontGlyphTest : public testing::TestWithParam<GlyphCase> { };
 
-TEST_P(FontGlyphTest, MatchesDrawing) {
-    const GlyphCase& c = GetParam();
+TEST_P(FontGlyphTest, MatchesDrawing)
+{
+    GlyphCase const& c = GetParam();
     EXPECT_EQ(to_art(font_8x8[c.code]), to_art(from_art(c.art)));
 }
 
 // "L" and "F" are lopsided both ways: a mirrored bit order or a reversed row
 // order turns them into something else.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Font8x8, FontGlyphTest,
     testing::Values(
@@ -155,22 +163,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "........",
                    "........",
                    "........"}}),
-    [](const testing::TestParamInfo<GlyphCase>& info) { return std::string(info.param.name); });
+    [](testing::TestParamInfo<GlyphCase> const& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The half blocks say directly where pixel (0, 0) lives: top left.
-TEST(Font8x8, HalfBlocksCoverTheirHalf) {
+TEST(Font8x8, HalfBlocksCoverTheirHalf)
+{
     struct HalfCase {
         std::uint8_t code;
-        const char* name;
+        char const* name;
         bool (*covers)(int x, int y);
     };
-    const HalfCase cases[] = {
-        {0xDC, "lower half", [](int, int y) { return y >= 4; }},
-        {0xDD, "left half", [](int x, int) { return x < 4; }},
-        {0xDE, "right half", [](int x, int) { return x >= 4; }},
-        {0xDF, "upper half", [](int, int y) { return y < 4; }},
+    HalfCase const cases[] = {
+        { 0xDC, "lower half", [](int, int y) { return y >= 4; } },
+        { 0xDD, "left half", [](int x, int) { return x < 4; } },
+        { 0xDE, "right half", [](int x, int) { return x >= 4; } },
+        { 0xDF, "upper half", [](int, int y) { return y < 4; } },
     };
-    for (const HalfCase& c : cases) {
+    for (HalfCase const& c : cases) {
         SCOPED_TRACE(c.name);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
@@ -182,15 +192,15 @@ TEST(Font8x8, HalfBlocksCoverTheirHalf) {
 
 // A table copied from the wrong place, or shifted by a few bytes, shows up as
 // blank or repeated glyphs among the visible ASCII characters.
-TEST(Font8x8, VisibleAsciiGlyphsAreDrawnAndDistinct) {
+TEST(Font8x8, VisibleAsciiGlyphsAreDrawnAndDistinct)
+{
     std::set<Glyph> seen;
     for (int code = 0x21; code <= 0x7E; ++code) {
-        const Glyph& glyph = font_8x8[static_cast<std::size_t>(code)];
-        EXPECT_NE(glyph, Glyph{}) << "blank glyph for '" << static_cast<char>(code) << "'";
+        Glyph const& glyph = font_8x8[static_cast<std::size_t>(code)];
+        EXPECT_NE(glyph, Glyph {}) << "blank glyph for '" << static_cast<char>(code) << "'";
         EXPECT_TRUE(seen.insert(glyph).second)
             << "glyph for '" << static_cast<char>(code) << "' repeats an earlier one";
     }
 }
 
 }  // namespace
-// clang-format on

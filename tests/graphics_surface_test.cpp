@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,16 +42,16 @@ TEST(RoundToInt16, TiesGoToEven)
         display::Extended value;
         std::int16_t expected;
     };
-    for (Case const c : { Case { 2.5L, 2 }, Case { 3.5L, 4 }, Case { -0.5L, 0 }, Case { -1.5L, -2 },
-             Case { 0.49999999L, 0 }, Case { 318.5L, 318 }, Case { 163.5L, 164 }, Case { -24.6L, -25 } })
+    for (Case const c : { Case { 2.5, 2 }, Case { 3.5, 4 }, Case { -0.5, 0 }, Case { -1.5, -2 }, Case { 0.49999999, 0 },
+             Case { 318.5, 318 }, Case { 163.5, 164 }, Case { -24.6, -25 } })
         EXPECT_EQ(display::round_to_int16(c.value), c.expected) << static_cast<double>(c.value);
 }
 
 TEST(RoundToInt16, SaturatesOutsideTheRange)
 {
-    EXPECT_EQ(display::round_to_int16(1e9L), 32767);
-    EXPECT_EQ(display::round_to_int16(-1e9L), -32768);
-    EXPECT_EQ(display::round_to_int16(std::numeric_limits<display::Extended>::quiet_NaN()), -32768);
+    EXPECT_EQ(display::round_to_int16(1e9), 32767);
+    EXPECT_EQ(display::round_to_int16(-1e9), -32768);
+    EXPECT_EQ(display::round_to_int16(display::Extended::quiet_nan()), -32768);
 }
 
 TEST(GraphicsSurface, StartsInTheTextScreenWhereDrawingIsRefused)
@@ -203,6 +205,28 @@ TEST(MapPoint, WithoutWindowAndDownwardWindow)
     EXPECT_EQ(surface->map_point(0, 0), (PixelPoint { 10, 69 }));
 }
 
+TEST(MapPoint, OneStepRoundingAgreesWithThePlainMapping)
+{
+    // The intro's window, and a downward one whose whole-number scale puts
+    // points at n + 0.5 on exact halves (left to the plain path).
+    auto intro = test_support::intro_surface();
+    auto downward = mode_9_surface();
+    downward->set_viewport(10, 20, 109, 69);
+    downward->set_world_window(0, 0, 198, 98, display::WorldYAxis::downward);
+    std::mt19937 random(14);
+    std::uniform_real_distribution<float> x(-40.0f, 680.0f);
+    std::uniform_real_distribution<float> y(-40.0f, 390.0f);
+    for (int i = 0; i < 100000; ++i) {
+        float const px = x(random);
+        float const py = y(random);
+        ASSERT_EQ(intro->map_point(px, py), intro->map_point_plain(px, py)) << px << ", " << py;
+        float const half_x = std::round(px) + 0.5f;
+        float const half_y = std::round(py) + 0.5f;
+        ASSERT_EQ(downward->map_point(half_x, half_y), downward->map_point_plain(half_x, half_y))
+            << half_x << ", " << half_y;
+    }
+}
+
 TEST(MapPoint, FarPointsNeverWrapIntoTheViewport)
 {
     auto surface = test_support::intro_surface();
@@ -334,9 +358,11 @@ TEST(SetWorldWindow, RefusalsChangeNothing)
     EXPECT_EQ(surface->scale_x(), 637.0 / 640.0);
 }
 
-TEST(ClearScreen, WholeScreenOrViewportOnly)
+TEST(ClearScreen, ViewportOnly)
 {
     auto surface = mode_9_surface();
+    display::TextCursor cursor { 10, 10 };
+    surface->attach_text_cursor(&cursor);
     surface->set_viewport(0, 0, 639, 349, 7);
     surface->set_viewport(10, 10, 20, 20);
     surface->clear_screen();
@@ -345,16 +371,35 @@ TEST(ClearScreen, WholeScreenOrViewportOnly)
     EXPECT_EQ(surface->pixel(5, 5), 7);
     EXPECT_EQ(surface->pixel(21, 21), 7);
     EXPECT_EQ(surface->last_point(), (PixelPoint { 15, 15 }));
+    // The text cursor stays where it was.
+    EXPECT_EQ(cursor, (display::TextCursor { 10, 10 }));
+}
 
-    // With no viewport set, clear_screen clears everything.
-    surface->set_text_size(80, 43);
-    surface->set_viewport(0, 0, 639, 349, 7);
-    surface->set_text_size(80, 25);  // resets the viewport, and clears as a mode change does
-    surface->set_viewport(0, 0, 639, 349, 7, display::omitted, display::CoordinateMode::absolute);
+TEST(ClearScreen, WithoutAViewportTheWholeScreen)
+{
+    auto surface = mode_9_surface();
+    ASSERT_FALSE(surface->view_set());
+    display::TextCursor cursor { 10, 10 };
+    surface->attach_text_cursor(&cursor);
+    // Points in the corners and the middle, drawn with no viewport set.
+    for (auto const& [x, y] : { std::pair { 0, 0 }, { 639, 0 }, { 0, 349 }, { 639, 349 }, { 300, 200 } })
+        surface->plot_point(static_cast<float>(x), static_cast<float>(y), 7);
+    ASSERT_EQ(test_support::count_pixels_not(*surface, 0), 5);
+    surface->clear_screen();
+    // Every pixel takes the background colour, and the cursor goes home.
+    EXPECT_EQ(test_support::count_pixels_not(*surface, surface->background_colour()), 0);
+    EXPECT_EQ(cursor, (display::TextCursor { surface->scroll_top(), 1 }));
+    EXPECT_EQ(surface->last_point(), (PixelPoint { 320, 175 }));
+}
+
+TEST(ClearScreen, ATextSizeChangeClearsAsWell)
+{
+    auto surface = mode_9_surface();
     surface->set_text_size(80, 43);
     surface->set_viewport(0, 0, 639, 349, 7);
     surface->set_text_size(80, 25);
     EXPECT_EQ(test_support::count_pixels_not(*surface, 0), 0);
+    EXPECT_FALSE(surface->view_set());
 }
 
 }  // namespace

@@ -117,4 +117,45 @@ TEST(DriverErrors, MissingMemoryStopsTheSetUpWithError7)
     }
 }
 
+// Calls out of order are the caller's mistake: refused as error 5 before
+// anything changes in a release build, stopped at the assertion in a debug
+// one; never a crash.
+TEST(DriverErrors, CallsBeforeTheirSetUpAreRefused)
+{
+    struct Case {
+        char const* place;
+        void (*call)(intro::IntroDriver& driver, display::GraphicsSurface& surface);
+    };
+    Case const cases[] = {
+        { "intro_driver.run_iteration",
+            [](intro::IntroDriver& driver, display::GraphicsSurface&) { driver.run_iteration(); } },
+        { "star_field.move_star_pair",
+            [](intro::IntroDriver&, display::GraphicsSurface& surface) {
+                intro::StarField(surface).move_star_pair();
+            } },
+        { "star_field.draw_star_pair",
+            [](intro::IntroDriver&, display::GraphicsSurface& surface) {
+                intro::StarField(surface).draw_star_pair();
+            } },
+        { "star_field.scatter_stars",
+            [](intro::IntroDriver&, display::GraphicsSurface& surface) { intro::StarField(surface).scatter_stars(); } },
+        { "banner_typer.banner_step",
+            [](intro::IntroDriver&, display::GraphicsSurface& surface) {
+                display::TextConsole console(surface);
+                intro::BannerTyper(console).banner_step();
+            } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.place);
+        intro::KeyQueue keys;
+        auto driver = std::make_unique<intro::IntroDriver>(intro::KeyboardInput { &keys, nullptr });
+        auto surface = test_support::intro_surface();
+        auto const before = surface->change_count();
+        test_support::expect_refused([&] { c.call(*driver, *surface); }, c.place);
+        // Refused before anything changed.
+        EXPECT_EQ(surface->change_count(), before);
+        EXPECT_EQ(driver->completed_iterations(), 0u);
+    }
+}
+
 }  // namespace

@@ -145,4 +145,28 @@ TEST(PollKey, RedirectedInputReadsOneByteAndIgnoresTheQueue)
     EXPECT_TRUE(end.end_of_input);
 }
 
+TEST(PollKey, NothingWaitingOnlyWhenThePollWouldGiveNothingAndTakeNothing)
+{
+    // Each input the fast path may skip polls to the empty string with the
+    // queue untouched; each other one is not skipped.
+    intro::KeyQueue empty_queue;
+    intro::KeyQueue waiting;
+    waiting.push({ 0, 0x46 });  // Ctrl-Break's code: consumed, yet a keystroke waits
+    ScriptedInput redirected({ 'x' });
+    struct Case {
+        intro::KeyboardInput input;
+        bool expected;
+    };
+    for (Case const c : { Case { { &empty_queue, nullptr }, true }, Case { { nullptr, nullptr }, true },
+             Case { { &waiting, nullptr }, false }, Case { { &empty_queue, &redirected }, false } }) {
+        EXPECT_EQ(intro::nothing_waiting(c.input), c.expected);
+        if (c.expected) {
+            intro::PollResult const poll = intro::poll_key(c.input);
+            EXPECT_TRUE(poll.key.empty());
+            EXPECT_FALSE(poll.end_of_input);
+        }
+    }
+    EXPECT_EQ(waiting.size(), 1u);
+}
+
 }  // namespace

@@ -1,11 +1,10 @@
-// The tables below are aligned by hand; the formatter leaves this file alone.
-// clang-format off
 #include "hosts/keyboard/pc_keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,13 +16,15 @@ using keyboard::Modifiers;
 using keyboard::PhysicalKey;
 using keyboard::translate_key;
 
-constexpr Modifiers plain_press{};
-constexpr Modifiers shift{.shift = true};
-constexpr Modifiers ctrl{.ctrl = true};
-constexpr Modifiers alt{.alt = true};
+constexpr Modifiers plain_press {};
+constexpr Modifiers shift { .shift = true };
+constexpr Modifiers ctrl { .ctrl = true };
+constexpr Modifiers alt { .alt = true };
 
-std::string describe(const std::optional<PcKeystroke>& key) {
-    if (!key) return "nothing";
+std::string describe(std::optional<PcKeystroke> const& key)
+{
+    if (!key)
+        return "nothing";
     char text[16];
     std::snprintf(text, sizeof text, "%02X %02X", key->char_code, key->scan_code);
     return text;
@@ -32,35 +33,45 @@ std::string describe(const std::optional<PcKeystroke>& key) {
 // The intro's poll: a character code other than 253 is a key by itself; an
 // extended code (char 0, 0xE0 or 0xF0) counts only for the listed scan codes;
 // everything else is swallowed.
-bool ends_intro(const std::optional<PcKeystroke>& key) {
-    if (!key) return false;
-    const std::uint8_t c = key->char_code;
-    if (c != 0 && c != 0xE0 && c != 0xF0) return c != 253;
-    const unsigned s = key->scan_code;
-    return s == 3 || (s >= 15 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||
-           (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 ||
-           (s >= 79 && s <= 140);
+bool ends_intro(std::optional<PcKeystroke> const& key)
+{
+    if (!key)
+        return false;
+    std::uint8_t const c = key->char_code;
+    if (c != 0 && c != 0xE0 && c != 0xF0)
+        return c != 253;
+    unsigned const s = key->scan_code;
+    return s == 3 || (s >= 15 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) || (s >= 59 && s <= 68)
+        || (s >= 71 && s <= 73) || s == 75 || s == 77 || (s >= 79 && s <= 140);
 }
 
 struct EndCase {
-    const char* name;
+    char const* name;
     PhysicalKey key;
     Modifiers modifiers;
     bool ends;
 };
 
-std::ostream& operator<<(std::ostream& os, const EndCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, EndCase const& c)
+{
+    return os << c.name;
+}
 
-std::string end_case_name(const testing::TestParamInfo<EndCase>& info) { return info.param.name; }
+std::string end_case_name(testing::TestParamInfo<EndCase> const& info)
+{
+    return info.param.name;
+}
 
-class EndsIntroTest : public testing::TestWithParam<EndCase> {};
+class EndsIntroTest : public testing::TestWithParam<EndCase> { };
 
-TEST_P(EndsIntroTest, FollowsThePollRule) {
-    const EndCase& c = GetParam();
-    const auto key = translate_key(c.key, c.modifiers);
+TEST_P(EndsIntroTest, FollowsThePollRule)
+{
+    EndCase const& c = GetParam();
+    auto const key = translate_key(c.key, c.modifiers);
     EXPECT_EQ(ends_intro(key), c.ends) << "keystroke " << describe(key);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     PcKeyboard, EndsIntroTest,
     testing::Values(
@@ -86,35 +97,43 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"AltEnter", PhysicalKey::enter, alt, false},
         EndCase{"PauseAlone", PhysicalKey::pause, plain_press, false}),
     end_case_name);
+// clang-format on
 
 struct KeystrokeCase {
-    const char* name;
+    char const* name;
     PhysicalKey key;
     Modifiers modifiers;
     std::optional<PcKeystroke> expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const KeystrokeCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, KeystrokeCase const& c)
+{
+    return os << c.name;
+}
 
-std::string keystroke_case_name(const testing::TestParamInfo<KeystrokeCase>& info) {
+std::string keystroke_case_name(testing::TestParamInfo<KeystrokeCase> const& info)
+{
     return info.param.name;
 }
 
-class KeystrokeTest : public testing::TestWithParam<KeystrokeCase> {};
+class KeystrokeTest : public testing::TestWithParam<KeystrokeCase> { };
 
-TEST_P(KeystrokeTest, MatchesTheBiosTables) {
-    const KeystrokeCase& c = GetParam();
+TEST_P(KeystrokeTest, MatchesTheBiosTables)
+{
+    KeystrokeCase const& c = GetParam();
     EXPECT_EQ(describe(translate_key(c.key, c.modifiers)), describe(c.expected));
 }
 
-constexpr PcKeystroke k(std::uint8_t char_code, std::uint8_t scan_code) {
-    return {char_code, scan_code};
+constexpr PcKeystroke k(std::uint8_t char_code, std::uint8_t scan_code)
+{
+    return { char_code, scan_code };
 }
 
 constexpr std::optional<PcKeystroke> nothing = std::nullopt;
 
 // Typewriter keys: case, Caps Lock (letters only), and the Ctrl and Alt
 // entries, including the ones only some keys have.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TypewriterKeys, KeystrokeTest,
     testing::Values(
@@ -172,7 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeystrokeCase{"CtrlEscape", PhysicalKey::escape, ctrl, k(0x1B, 0x01)},
         KeystrokeCase{"AltEscape", PhysicalKey::escape, alt, k(0x00, 0x01)}),
     keystroke_case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     FunctionKeys, KeystrokeTest,
     testing::Values(
@@ -193,7 +211,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeystrokeCase{"AltF11", PhysicalKey::f11, alt, k(0x00, 139)},
         KeystrokeCase{"AltF12", PhysicalKey::f12, alt, k(0x00, 140)}),
     keystroke_case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     GreyKeys, KeystrokeTest,
     testing::Values(
@@ -230,9 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeystrokeCase{"AltInsert", PhysicalKey::insert, alt, k(0x00, 162)},
         KeystrokeCase{"AltDelete", PhysicalKey::delete_key, alt, k(0x00, 163)}),
     keystroke_case_name);
+// clang-format on
 
 // The keypad: Num Lock picks digits, Shift inverts it; Ctrl has its own codes
 // with char 0 (unlike the grey keys' 0xE0); / and Enter carry scan 0xE0.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keypad, KeystrokeTest,
     testing::Values(
@@ -263,7 +282,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeystrokeCase{"KeypadPlus", PhysicalKey::keypad_plus, {.num_lock = true}, k('+', 0x4E)},
         KeystrokeCase{"AltKeypadPlus", PhysicalKey::keypad_plus, alt, k(0x00, 0x4E)}),
     keystroke_case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     SystemKeys, KeystrokeTest,
     testing::Values(
@@ -278,24 +296,64 @@ INSTANTIATE_TEST_SUITE_P(
         KeystrokeCase{"CtrlAltKeypadPeriod", PhysicalKey::keypad_period, {.ctrl = true, .alt = true, .num_lock = true}, nothing},
         KeystrokeCase{"CtrlAltInsertIsAltInsert", PhysicalKey::insert, {.ctrl = true, .alt = true}, k(0x00, 162)}),
     keystroke_case_name);
+// clang-format on
 
 // Keys that never queue anything, whatever else is held.
-TEST(PcKeyboard, ModifierLockAndGuiKeysGiveNothing) {
-    const PhysicalKey silent_keys[] = {
+TEST(PcKeyboard, ModifierLockAndGuiKeysGiveNothing)
+{
+    // clang-format off
+    PhysicalKey const silent_keys[] = {
         PhysicalKey::left_shift, PhysicalKey::right_shift, PhysicalKey::left_ctrl,
         PhysicalKey::right_ctrl, PhysicalKey::left_alt, PhysicalKey::right_alt,
         PhysicalKey::num_lock, PhysicalKey::caps_lock, PhysicalKey::left_gui,
         PhysicalKey::right_gui, PhysicalKey::menu,
     };
+    // clang-format on
     for (PhysicalKey key : silent_keys) {
         for (int held = 0; held < 8; ++held) {
-            const Modifiers modifiers{.shift = (held & 1) != 0, .ctrl = (held & 2) != 0,
-                .alt = (held & 4) != 0, .num_lock = true, .caps_lock = true};
+            Modifiers const modifiers { .shift = (held & 1) != 0,
+                .ctrl = (held & 2) != 0,
+                .alt = (held & 4) != 0,
+                .num_lock = true,
+                .caps_lock = true };
             EXPECT_EQ(describe(translate_key(key, modifiers)), "nothing")
                 << "key " << static_cast<int>(key) << " with modifiers " << held;
         }
     }
 }
 
+// Every letter's scan code, and the four forms the BIOS reports for it:
+// the letter, the capital, its place in the alphabet with Ctrl, and the bare
+// scan code with Alt.
+TEST(PcKeyboard, EveryLetterHasItsScanCode)
+{
+    struct Letter {
+        PhysicalKey key;
+        char lower;
+        std::uint8_t scan;
+    };
+    // clang-format off
+    Letter const letters[] = {
+        {PhysicalKey::q, 'q', 0x10}, {PhysicalKey::w, 'w', 0x11}, {PhysicalKey::e, 'e', 0x12},
+        {PhysicalKey::r, 'r', 0x13}, {PhysicalKey::t, 't', 0x14}, {PhysicalKey::y, 'y', 0x15},
+        {PhysicalKey::u, 'u', 0x16}, {PhysicalKey::i, 'i', 0x17}, {PhysicalKey::o, 'o', 0x18},
+        {PhysicalKey::p, 'p', 0x19}, {PhysicalKey::a, 'a', 0x1E}, {PhysicalKey::s, 's', 0x1F},
+        {PhysicalKey::d, 'd', 0x20}, {PhysicalKey::f, 'f', 0x21}, {PhysicalKey::g, 'g', 0x22},
+        {PhysicalKey::h, 'h', 0x23}, {PhysicalKey::j, 'j', 0x24}, {PhysicalKey::k, 'k', 0x25},
+        {PhysicalKey::l, 'l', 0x26}, {PhysicalKey::z, 'z', 0x2C}, {PhysicalKey::x, 'x', 0x2D},
+        {PhysicalKey::c, 'c', 0x2E}, {PhysicalKey::v, 'v', 0x2F}, {PhysicalKey::b, 'b', 0x30},
+        {PhysicalKey::n, 'n', 0x31}, {PhysicalKey::m, 'm', 0x32},
+    };
+    // clang-format on
+    static_assert(std::size(letters) == 26);
+    for (Letter const& letter : letters) {
+        SCOPED_TRACE(letter.lower);
+        auto const code = static_cast<std::uint8_t>(letter.lower);
+        EXPECT_EQ(describe(translate_key(letter.key, plain_press)), describe(k(code, letter.scan)));
+        EXPECT_EQ(describe(translate_key(letter.key, shift)), describe(k(code - 0x20, letter.scan)));
+        EXPECT_EQ(describe(translate_key(letter.key, ctrl)), describe(k(code - 0x60, letter.scan)));
+        EXPECT_EQ(describe(translate_key(letter.key, alt)), describe(k(0, letter.scan)));
+    }
+}
+
 }  // namespace
-// clang-format on

@@ -2,6 +2,7 @@
 // their edge tests and the drift changes, checked against worked values down
 // to the bit patterns of the singles (a build that changes the float
 // semantics fails here).
+#include "display/numeric.h"
 #include "display/run_time_error.h"
 #include "intro/star_field.h"
 #include "test_support.h"
@@ -32,6 +33,20 @@ struct StarFieldFixture : testing::Test {
         field.reroll_drift();
     }
 };
+
+TEST(SlowIndex, IsTheIndexPlusOneRoundedAsThePlainSumRoundsIt)
+{
+    // The intro's whole indices, and the others: halves (where the sum's
+    // tie goes to the even neighbour), tiny and negative ones, the top of
+    // the 16-bit range.
+    for (float const index : { 0.0f, -0.0f, 1.0f, 2.0f, 79.0f, 80.0f, 81.0f, 0.5f, 1.5f, 2.5f, 1e-30f, -1.0f, -0.5f,
+             -3.5f, 32766.0f, 32767.0f, 32767.5f, 40000.0f }) {
+        auto const fast = static_cast<std::size_t>(display::round_to_int16(display::Extended { index }));
+        EXPECT_EQ(intro::StarField::slow_index(index, fast),
+            static_cast<std::size_t>(display::round_to_int16(display::Extended { index } + 1)))
+            << index;
+    }
+}
 
 TEST(NextRandom, FirstValuesAndStates)
 {
@@ -244,6 +259,51 @@ TEST_F(StarFieldFixture, CoordinatesStayInsideTheWindowAfterEveryMove)
             ASSERT_LT(std::abs(field.drift_y()), 20.0f);
         }
     }
+}
+
+// The edge tests are strict: a star that lands exactly on 0 or on the far
+// edge (640 across, 350 up) stays there; only one past it is brought back
+// in. The first iteration after the scatter moves pair (1, 2) by the drift
+// (-25, -25), the slow star by half of it.
+TEST_F(StarFieldFixture, StarsOnTheEdgesStayAndStarsPastThemWrap)
+{
+    struct Case {
+        char const* name;
+        float fast_x, fast_y;  // where star 1 is placed
+        float slow_x, slow_y;  // where star 2 is placed
+        float fast_x_after, fast_y_after;
+        float slow_x_after, slow_y_after;
+    };
+    Case const cases[] = {
+        { "on the far edges", 665.0f, 375.0f, 652.5f, 362.5f, 640.0f, 350.0f, 640.0f, 350.0f },
+        { "on zero", 25.0f, 25.0f, 12.5f, 12.5f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { "past the far edges", 665.5f, 375.5f, 653.0f, 363.0f, 0.5f, 0.5f, 0.5f, 0.5f },
+        { "below zero", 24.5f, 24.5f, 12.0f, 12.0f, 639.5f, 349.5f, 639.5f, 349.5f },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        surface = test_support::intro_surface();
+        intro::StarField stars { *surface };
+        stars.create_star_tables();
+        stars.scatter_stars();
+        stars.place_star(1, c.fast_x, c.fast_y);
+        stars.place_star(2, c.slow_x, c.slow_y);
+        stars.move_star_pair();
+        ASSERT_EQ(stars.star_index(), 1.0f);
+        EXPECT_EQ(stars.star_x(1), c.fast_x_after);
+        EXPECT_EQ(stars.star_y(1), c.fast_y_after);
+        EXPECT_EQ(stars.star_x(2), c.slow_x_after);
+        EXPECT_EQ(stars.star_y(2), c.slow_y_after);
+    }
+}
+
+TEST_F(StarFieldFixture, PlacingAStarNeedsTheTables)
+{
+    test_support::expect_refused([&] { field.place_star(1, 0.0f, 0.0f); }, "star_field.place_star");
+    field.create_star_tables();
+    test_support::expect_refused([&] { field.place_star(field.table_size(), 0.0f, 0.0f); }, "star_field.place_star");
+    field.place_star(field.table_size() - 1, 3.0f, 4.0f);
+    EXPECT_EQ(field.star_x(field.table_size() - 1), 3.0f);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-// The tables below are aligned by hand; the formatter leaves this file alone.
-// clang-format off
 #include "hosts/keyboard/terminal_input_decoder.h"
 
 #include <gtest/gtest.h>
@@ -21,80 +19,93 @@ using keyboard::decode_terminal_input;
 using keyboard::DecodeResult;
 using keyboard::unicode_to_cp437;
 
-std::span<const std::uint8_t> as_bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+std::span<std::uint8_t const> as_bytes(std::string_view text)
+{
+    return { reinterpret_cast<std::uint8_t const*>(text.data()), text.size() };
 }
 
-std::string describe(const DecodeResult& result) {
-    if (result.need_more) return "need more (consumed " + std::to_string(result.consumed) + ")";
+std::string describe(DecodeResult const& result)
+{
+    if (result.need_more)
+        return "need more (consumed " + std::to_string(result.consumed) + ")";
     std::string text = "consumed " + std::to_string(result.consumed) + ", ";
-    if (!result.key) return text + "nothing";
+    if (!result.key)
+        return text + "nothing";
     char key[16];
     std::snprintf(key, sizeof key, "%02X %02X", result.key->char_code, result.key->scan_code);
     return text + key;
 }
 
 struct DecodeCase {
-    const char* name;
+    char const* name;
     std::string_view bytes;
     bool more_may_follow;
     DecodeResult expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, DecodeCase const& c)
+{
+    return os << c.name;
+}
 
 // The whole buffer is one key.
-DecodeCase key(const char* name, std::string_view bytes, std::uint8_t char_code,
-    std::uint8_t scan_code) {
-    return {name, bytes, false, {bytes.size(), PcKeystroke{char_code, scan_code}, false}};
+DecodeCase key(char const* name, std::string_view bytes, std::uint8_t char_code, std::uint8_t scan_code)
+{
+    return { name, bytes, false, { bytes.size(), PcKeystroke { char_code, scan_code }, false } };
 }
 
 // The first `consumed` bytes are one key.
-DecodeCase first_key(const char* name, std::string_view bytes, std::size_t consumed,
-    std::uint8_t char_code, std::uint8_t scan_code) {
-    return {name, bytes, false, {consumed, PcKeystroke{char_code, scan_code}, false}};
+DecodeCase first_key(
+    char const* name, std::string_view bytes, std::size_t consumed, std::uint8_t char_code, std::uint8_t scan_code)
+{
+    return { name, bytes, false, { consumed, PcKeystroke { char_code, scan_code }, false } };
 }
 
 // The whole buffer is taken and gives nothing.
-DecodeCase dropped(const char* name, std::string_view bytes) {
-    return {name, bytes, false, {bytes.size(), std::nullopt, false}};
+DecodeCase dropped(char const* name, std::string_view bytes)
+{
+    return { name, bytes, false, { bytes.size(), std::nullopt, false } };
 }
 
 // The first `consumed` bytes are taken and give nothing.
-DecodeCase dropped_first(const char* name, std::string_view bytes, std::size_t consumed,
-    bool more_may_follow = false) {
-    return {name, bytes, more_may_follow, {consumed, std::nullopt, false}};
+DecodeCase dropped_first(char const* name, std::string_view bytes, std::size_t consumed, bool more_may_follow = false)
+{
+    return { name, bytes, more_may_follow, { consumed, std::nullopt, false } };
 }
 
-DecodeCase incomplete(const char* name, std::string_view bytes) {
-    return {name, bytes, true, {0, std::nullopt, true}};
+DecodeCase incomplete(char const* name, std::string_view bytes)
+{
+    return { name, bytes, true, { 0, std::nullopt, true } };
 }
 
-class DecodeTest : public testing::TestWithParam<DecodeCase> {};
+class DecodeTest : public testing::TestWithParam<DecodeCase> { };
 
-TEST_P(DecodeTest, DecodesTheFirstKey) {
-    const DecodeCase& c = GetParam();
-    EXPECT_EQ(describe(decode_terminal_input(as_bytes(c.bytes), c.more_may_follow)),
-        describe(c.expected));
+TEST_P(DecodeTest, DecodesTheFirstKey)
+{
+    DecodeCase const& c = GetParam();
+    EXPECT_EQ(describe(decode_terminal_input(as_bytes(c.bytes), c.more_may_follow)), describe(c.expected));
 }
 
 // A caller reading byte by byte sees every shorter piece of a key's bytes as
 // the start of something, so it never takes a key before it is complete.
-TEST_P(DecodeTest, EveryShorterPieceOfTheKeyAsksForMore) {
-    const DecodeCase& c = GetParam();
-    if (c.expected.need_more) return;
-    const auto key_bytes = as_bytes(c.bytes).first(c.expected.consumed);
+TEST_P(DecodeTest, EveryShorterPieceOfTheKeyAsksForMore)
+{
+    DecodeCase const& c = GetParam();
+    if (c.expected.need_more)
+        return;
+    auto const key_bytes = as_bytes(c.bytes).first(c.expected.consumed);
     for (std::size_t length = 1; length < key_bytes.size(); ++length) {
-        EXPECT_EQ(describe(decode_terminal_input(key_bytes.first(length), true)),
-            describe({0, std::nullopt, true}))
+        EXPECT_EQ(describe(decode_terminal_input(key_bytes.first(length), true)), describe({ 0, std::nullopt, true }))
             << "after " << length << " bytes";
     }
 }
 
-std::string case_name(const testing::TestParamInfo<DecodeCase>& info) {
+std::string case_name(testing::TestParamInfo<DecodeCase> const& info)
+{
     return info.param.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SingleBytes, DecodeTest,
     testing::Values(
@@ -128,7 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
         key("CtrlUnderscore", "\x1f", 0x1F, 0x0C),
         key("LoneEscapeAtTheEnd", "\033", 0x1B, 0x01)),
     case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     AltKeys, DecodeTest,
     testing::Values(
@@ -144,7 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
         key("AltLeftBracketAlone", "\033[", 0x00, 0x1A),
         key("AltShiftOAlone", "\033O", 0x00, 0x18)),
     case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     CursorKeys, DecodeTest,
     testing::Values(
@@ -181,7 +190,6 @@ INSTANTIATE_TEST_SUITE_P(
         key("EscapeBeforeCsiIsAlt", "\033\033[A", 0x00, 0x98),
         key("EscapeBeforeSs3IsAlt", "\033\033OD", 0x00, 0x9B)),
     case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     EditingKeys, DecodeTest,
     testing::Values(
@@ -204,7 +212,6 @@ INSTANTIATE_TEST_SUITE_P(
         key("RxvtShiftDelete", "\033[3$", 0xE0, 0x53),
         key("RxvtCtrlShiftEnd", "\033[8@", 0xE0, 0x75)),
     case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     FunctionKeys, DecodeTest,
     testing::Values(
@@ -241,7 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
         key("RxvtCtrlF13IsCtrlF3", "\033[25^", 0x00, 0x60),
         key("ShiftTab", "\033[Z", 0x00, 0x0F)),
     case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     ModifiedKeys, DecodeTest,
     testing::Values(
@@ -261,7 +267,6 @@ INSTANTIATE_TEST_SUITE_P(
         key("UFormCtrlBackspace", "\033[127;5u", 0x7F, 0x0E),
         key("UFormWithShiftedKey", "\033[97:65;6u", 0x01, 0x1E)),
     case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     ApplicationKeypad, DecodeTest,
     testing::Values(
@@ -275,7 +280,25 @@ INSTANTIATE_TEST_SUITE_P(
         key("Digit9", "\033Oy", 0x39, 0x49),
         key("Period", "\033On", 0x2E, 0x53)),
     case_name);
+// clang-format on
 
+// The kitty keyboard protocol's keypad code points, with Num Lock on and
+// off, and its modifier parameter on them.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    KittyKeypad, DecodeTest,
+    testing::Values(
+        key("Enter", "\033[57414u", 0x0D, 0xE0),
+        key("CtrlEnter", "\033[57414;5u", 0x0A, 0xE0),
+        key("Digit0", "\033[57399u", 0x30, 0x52),
+        key("Digit9", "\033[57408u", 0x39, 0x49),
+        key("Slash", "\033[57410u", 0x2F, 0xE0),
+        key("Plus", "\033[57413u", 0x2B, 0x4E),
+        key("Left", "\033[57417u", 0x00, 0x4B),
+        key("Home", "\033[57423u", 0x00, 0x47),
+        key("Delete", "\033[57426u", 0x00, 0x53),
+        key("Begin", "\033[57427u", 0x00, 0x4C)),
+    case_name);
 INSTANTIATE_TEST_SUITE_P(
     Utf8, DecodeTest,
     testing::Values(
@@ -298,7 +321,6 @@ INSTANTIATE_TEST_SUITE_P(
         dropped_first("LeadThenAscii", "\xe2(\xa1", 1),
         dropped("CutOffAtTheEnd", "\xc3")),
     case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     UnknownSequences, DecodeTest,
     testing::Values(
@@ -322,7 +344,6 @@ INSTANTIATE_TEST_SUITE_P(
         dropped("HugeParameter", "\033[99999999999~"),
         dropped_first("EndlessSequenceIsDroppedInPieces", "\033[1111111111111111111111111111111111111111", 34, true)),
     case_name);
-
 INSTANTIATE_TEST_SUITE_P(
     Incomplete, DecodeTest,
     testing::Values(
@@ -340,8 +361,10 @@ INSTANTIATE_TEST_SUITE_P(
         incomplete("Utf8ThreeBytes", "\xe2\x82"),
         incomplete("Utf8FourBytes", "\xf0\x9f\x98")),
     case_name);
+// clang-format on
 
 // Only the first key's bytes are taken; the rest stays for the next call.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     FirstKeyOnly, DecodeTest,
     testing::Values(
@@ -358,28 +381,33 @@ INSTANTIATE_TEST_SUITE_P(
         first_key("AltLeftBracketThenArrow", "\033[\033[A", 2, 0x00, 0x1A),
         dropped_first("BrokenSequenceLeavesTheBreakingByte", "\033[1;\r", 4)),
     case_name);
+// clang-format on
 
-TEST(TerminalInputDecoder, EmptyBufferGivesNothing) {
-    EXPECT_EQ(describe(decode_terminal_input({}, true)), describe({0, std::nullopt, false}));
+TEST(TerminalInputDecoder, EmptyBufferGivesNothing)
+{
+    EXPECT_EQ(describe(decode_terminal_input({}, true)), describe({ 0, std::nullopt, false }));
 }
 
 // Whatever arrives, a buffer declared complete always loses at least one
 // byte (so a read loop cannot stall), and no call takes more than it holds.
-TEST(TerminalInputDecoder, AlwaysMakesProgressOnArbitraryBytes) {
-    const std::string_view starts[] = {""sv, "\033"sv, "\033["sv, "\033O"sv, "\033\033["sv,
+TEST(TerminalInputDecoder, AlwaysMakesProgressOnArbitraryBytes)
+{
+    // clang-format off
+    std::string_view const starts[] = {""sv, "\033"sv, "\033["sv, "\033O"sv, "\033\033["sv,
         "\033[1;"sv, "\xe2"sv};
+    // clang-format on
     for (std::string_view start : starts) {
         std::string buffer(start);
         buffer.resize(start.size() + 2);
         for (int pair = 0; pair < 0x10000; ++pair) {
             buffer[start.size()] = static_cast<char>(pair >> 8);
             buffer[start.size() + 1] = static_cast<char>(pair & 0xFF);
-            const auto bytes = as_bytes(buffer);
-            const DecodeResult complete = decode_terminal_input(bytes, false);
+            auto const bytes = as_bytes(buffer);
+            DecodeResult const complete = decode_terminal_input(bytes, false);
             ASSERT_FALSE(complete.need_more) << testing::PrintToString(buffer);
             ASSERT_GE(complete.consumed, 1u) << testing::PrintToString(buffer);
             ASSERT_LE(complete.consumed, bytes.size()) << testing::PrintToString(buffer);
-            const DecodeResult open = decode_terminal_input(bytes, true);
+            DecodeResult const open = decode_terminal_input(bytes, true);
             ASSERT_LE(open.consumed, bytes.size()) << testing::PrintToString(buffer);
             if (open.need_more) {
                 ASSERT_EQ(open.consumed, 0u) << testing::PrintToString(buffer);
@@ -390,20 +418,23 @@ TEST(TerminalInputDecoder, AlwaysMakesProgressOnArbitraryBytes) {
 
 // A duplicate or a shifted row in the table breaks the round trip for the
 // bytes involved.
-TEST(Cp437, EveryByteRoundTrips) {
+TEST(Cp437, EveryByteRoundTrips)
+{
     for (int code = 0; code < 256; ++code) {
-        const auto byte = static_cast<std::uint8_t>(code);
+        auto const byte = static_cast<std::uint8_t>(code);
         EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(byte)), byte)
             << "byte " << code << " shows U+" << std::hex << static_cast<unsigned>(cp437_to_unicode(byte));
     }
 }
 
-TEST(Cp437, ShowsTheseCharacters) {
+TEST(Cp437, ShowsTheseCharacters)
+{
     struct Entry {
         std::uint8_t code;
         char32_t character;
     };
-    const Entry entries[] = {
+    // clang-format off
+    Entry const entries[] = {
         {0x00, 0x0000}, {0x01, 0x263A}, {0x0F, 0x263C}, {0x14, 0x00B6}, {0x15, 0x00A7},
         {0x1F, 0x25BC}, {0x20, 0x0020}, {0x41, 0x0041}, {0x7E, 0x007E}, {0x7F, 0x2302},
         {0x80, 0x00C7}, {0x84, 0x00E4}, {0x9E, 0x20A7}, {0x9F, 0x0192}, {0xA9, 0x2310},
@@ -411,19 +442,21 @@ TEST(Cp437, ShowsTheseCharacters) {
         {0xDF, 0x2580}, {0xE1, 0x00DF}, {0xE6, 0x00B5}, {0xEE, 0x03B5}, {0xF9, 0x2219},
         {0xFA, 0x00B7}, {0xFC, 0x207F}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
     };
-    for (const Entry& entry : entries) {
-        EXPECT_EQ(static_cast<unsigned>(cp437_to_unicode(entry.code)),
-            static_cast<unsigned>(entry.character))
+    // clang-format on
+    for (Entry const& entry : entries) {
+        EXPECT_EQ(static_cast<unsigned>(cp437_to_unicode(entry.code)), static_cast<unsigned>(entry.character))
             << "byte " << static_cast<int>(entry.code);
     }
 }
 
-TEST(Cp437, MapsCharactersToBytes) {
+TEST(Cp437, MapsCharactersToBytes)
+{
     struct Entry {
         char32_t character;
         std::optional<std::uint8_t> code;
     };
-    const Entry entries[] = {
+    // clang-format off
+    Entry const entries[] = {
         {0x0001, 0x01},          // a control character is its own byte
         {0x001B, 0x1B},
         {0x2126, 0xEA},          // ohm sign, shown by omega
@@ -433,11 +466,11 @@ TEST(Cp437, MapsCharactersToBytes) {
         {0xFFFD, std::nullopt},
         {0x1F600, std::nullopt},
     };
-    for (const Entry& entry : entries) {
+    // clang-format on
+    for (Entry const& entry : entries) {
         EXPECT_EQ(unicode_to_cp437(entry.character), entry.code)
             << "U+" << std::hex << static_cast<unsigned>(entry.character);
     }
 }
 
 }  // namespace
-// clang-format on

@@ -130,20 +130,60 @@ TEST(TerminalKeyReader, TheEndOfTheInputEndsTheWait)
     EXPECT_TRUE(keys.empty());
 }
 
-TEST(TerminalKeyReader, AFullQueueIsNotReadInto)
+TEST(TerminalKeyReader, AFullQueueDropsKeysButHoldsTheEndingOne)
 {
+    struct Case {
+        char const* what;
+        std::string typed;
+    };
+    // A paste of Ctrl+Up (a key that does not end the intro), then a key
+    // that does, then type-ahead for the shell.
+    std::string flood;
+    for (int i = 0; i < 2000; ++i)
+        flood += "\x1b[1;5A";
+    for (Case const& c : { Case { "q", flood + "q" }, Case { "a lone Esc", flood + "\x1b" } }) {
+        TypedBytes terminal;
+        KeyReader reader;
+        intro::KeyQueue keys;
+        for (std::size_t i = 0; i < intro::KeyQueue::capacity; ++i)
+            keys.push({ 253, 0 });
+        terminal.arrive(c.typed);
+        reader.read_keys(terminal, 0, keys);
+        // The Esc, the last byte waiting, is the Esc key once the wait is over.
+        reader.read_keys(terminal, KeyReader::escape_wait + 1, keys);
+        terminal.arrive("xyz");
+        reader.read_keys(terminal, KeyReader::escape_wait + 2, keys);
+        // The flood is read and dropped; the ending key waits for room.
+        EXPECT_EQ(terminal.left(), "xyz") << c.what;
+        EXPECT_TRUE(reader.waiting_for_room()) << c.what;
+        EXPECT_FALSE(reader.done()) << c.what;
+        EXPECT_EQ(reader.wake_time(), std::nullopt) << c.what << ": nothing to wake for until there is room";
+        EXPECT_EQ(keys.size(), intro::KeyQueue::capacity) << c.what;
+        keys.take();
+        reader.read_keys(terminal, KeyReader::escape_wait + 3, keys);
+        EXPECT_TRUE(reader.done()) << c.what;
+        EXPECT_EQ(terminal.left(), "xyz") << c.what << ": type-ahead stays for the shell";
+        std::vector<intro::PcKeystroke> const queued = taken(keys);
+        ASSERT_FALSE(queued.empty());
+        EXPECT_FALSE(intro::key_string_for(queued.back()).empty()) << c.what << ": the ending key is last";
+    }
+    // The rest of a sequence comes while its wait runs and the queue is
+    // full: the key it makes waits for room, and no stale wait is left.
     TypedBytes terminal;
     KeyReader reader;
     intro::KeyQueue keys;
     for (std::size_t i = 0; i < intro::KeyQueue::capacity; ++i)
         keys.push({ 253, 0 });
-    terminal.arrive("x");
+    terminal.arrive("\x1bO");
     reader.read_keys(terminal, 0, keys);
-    EXPECT_EQ(terminal.left(), "x");
+    ASSERT_TRUE(reader.wake_time().has_value());
+    terminal.arrive("P");  // F1
+    reader.read_keys(terminal, 1, keys);
+    EXPECT_TRUE(reader.waiting_for_room());
     keys.take();
-    reader.read_keys(terminal, 0, keys);
-    EXPECT_EQ(terminal.left(), "");
+    reader.read_keys(terminal, 2 * KeyReader::escape_wait, keys);
     EXPECT_TRUE(reader.done());
+    EXPECT_EQ(reader.wake_time(), std::nullopt);
 }
 
 }  // namespace

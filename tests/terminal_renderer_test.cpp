@@ -1,12 +1,18 @@
 #include "hosts/terminal/terminal_renderer.h"
 
 #include "display/font_8x8.h"
+#include "hosts/keyboard/terminal_input_decoder.h"
+#include "intro/banner_typer.h"
 #include "intro/intro_driver.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,33 +20,25 @@
 namespace {
 
 using hosts::TerminalColours;
+using hosts::terminal::braille_blank;
 using hosts::terminal::Cell;
+using hosts::terminal::cell_pixels;
+using hosts::terminal::CellPixels;
 using hosts::terminal::ColourDepth;
 using hosts::terminal::FrameWriter;
+using hosts::terminal::GlyphMatch;
+using hosts::terminal::nearest_glyph;
+using hosts::terminal::nearest_glyph_by_search;
 using hosts::terminal::Picture;
 using hosts::terminal::render_cell;
+using test_support::paint_glyph;
+using test_support::set_pixel;
 
 constexpr auto const& palette = display::default_palette;
 
 std::unique_ptr<display::Raster> blank_raster()
 {
     return std::make_unique<display::Raster>();
-}
-
-void set_pixel(display::Raster& raster, int x, int y, std::uint8_t colour)
-{
-    raster[static_cast<std::size_t>(y * display::raster_width + x)] = colour;
-}
-
-// Paints a glyph as the text console does: its pixels in `colour`, the rest 0.
-void paint_glyph(display::Raster& raster, std::uint8_t code, int row, int column, std::uint8_t colour)
-{
-    display::Glyph const& glyph = display::font_8x8[code];
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x)
-            set_pixel(
-                raster, column * 8 + x, row * 8 + y, (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? colour : 0);
-    }
 }
 
 std::string utf8(char32_t character)
@@ -109,27 +107,61 @@ TEST(TerminalCells, AStarPixelLightsTheDotOfItsBlock)
     }
 }
 
-TEST(TerminalCells, CutOrStarredGlyphsBecomeBraille)
+TEST(TerminalCells, StarsAndNonGlyphsBecomeBraille)
 {
     auto raster = blank_raster();
-    // A minus sign (row 3: six pixels from the left) with its two right-hand
-    // pixels cut away: only the left block of dot row 2 stays lit.
-    paint_glyph(*raster, '-', 2, 2, 12);
-    set_pixel(*raster, 2 * 8 + 4, 2 * 8 + 3, 0);
-    set_pixel(*raster, 2 * 8 + 5, 2 * 8 + 3, 0);
-    EXPECT_EQ(render_cell(*raster, palette, 2, 2, true), (Cell { U'\u2802', 12 }));
+    // A lone star pixel is nearer to the empty cell than to any glyph.
+    set_pixel(*raster, 2 * 8 + 5, 2 * 8 + 3, 8);
+    EXPECT_EQ(render_cell(*raster, palette, 2, 2, true), (Cell { U'\u2810', 8 }));
 
-    // An underscore in blue with a dark grey star in its top left corner:
-    // the glyph's dots and the star's, in the brighter grey.
+    // An underscore in blue with two of its pixel rows' worth of stars in
+    // dark grey: nearer to nothing than to the underscore.
     paint_glyph(*raster, '_', 6, 6, 1);
-    set_pixel(*raster, 6 * 8, 6 * 8, 8);
-    EXPECT_EQ(render_cell(*raster, palette, 6, 6, true), (Cell { U'\u28C1', 8 }));
+    for (int x = 0; x < 8; ++x)
+        set_pixel(*raster, 6 * 8 + x, 6 * 8, 8);
+    EXPECT_EQ(render_cell(*raster, palette, 6, 6, true), (Cell { U'\u28C9', 8 }));
 
     // Without Braille the same cells are dots; the glyph stays a glyph.
     EXPECT_EQ(render_cell(*raster, palette, 6, 6, false), (Cell { U'.', 8 }));
     paint_glyph(*raster, 'Q', 9, 9, 3);
     EXPECT_EQ(render_cell(*raster, palette, 9, 9, false), (Cell { U'Q', 3 }));
     EXPECT_EQ(render_cell(*raster, palette, 0, 0, false), Cell {});
+}
+
+struct WornCase {
+    char const* what;
+    std::uint8_t code;
+    std::uint8_t colour;
+    std::vector<std::array<int, 3>> pixels;  // x, y within the cell, new colour
+    Cell shown;
+};
+
+TEST(TerminalCells, AWornGlyphReadsAsItselfWhileNothingElseIsAsNear)
+{
+    WornCase const cases[] = {
+        // A minus sign is six pixels in row 3, x 0..5.
+        { "two of six pixels erased", '-', 12, { { 4, 3, 0 }, { 5, 3, 0 } }, { U'-', 12 } },
+        { "three erased: as near to the empty cell", '-', 12, { { 3, 3, 0 }, { 4, 3, 0 }, { 5, 3, 0 } },
+            { U'\u2802', 12 } },
+        // Nearest to the minus sign (4 off: 2 erased, 2 stars in its colour
+        // beside it) and to nothing else as near, but more than half of its
+        // 6 pixels off.
+        { "nearest, but more than half of it off", '-', 12, { { 4, 3, 0 }, { 5, 3, 0 }, { 0, 0, 12 }, { 7, 7, 12 } },
+            { U'\u2883', 12 } },
+        { "a star of another colour off the glyph", '_', 1, { { 0, 0, 8 } }, { U'_', 1 } },
+        { "a star of another colour on the glyph", 'H', 1, { { 0, 3, 15 } }, { U'H', 1 } },
+        { "a star in the glyph's own colour", 'H', 15, { { 3, 0, 15 } }, { U'H', 15 } },
+        // o and c differ in two pixels of the right-hand side; without one of
+        // them the cell is as near to c as to o.
+        { "as near to another glyph: neither", 'o', 2, { { 5, 4, 0 } }, { U'\u28F6', 2 } },
+    };
+    for (WornCase const& c : cases) {
+        auto raster = blank_raster();
+        paint_glyph(*raster, c.code, 3, 4, c.colour);
+        for (auto const& [x, y, colour] : c.pixels)
+            set_pixel(*raster, 4 * 8 + x, 3 * 8 + y, static_cast<std::uint8_t>(colour));
+        EXPECT_EQ(render_cell(*raster, palette, 3, 4, true), c.shown) << c.what;
+    }
 }
 
 TEST(TerminalCells, BrailleTakesTheBrightestColourByLuminance)
@@ -159,16 +191,225 @@ TEST(TerminalCells, BrailleTakesTheBrightestColourByLuminance)
 
 TEST(TerminalCells, TheIntrosTextRowsComeOutAsText)
 {
-    intro::KeyQueue keys;
-    auto driver = std::make_unique<intro::IntroDriver>(intro::KeyboardInput { &keys, nullptr });
-    driver->set_up();
+    test_support::IntroRun run;
     Picture picture;
-    hosts::terminal::render_picture(driver->surface().pixels(), driver->surface().palette(), true, picture);
+    hosts::terminal::render_picture(run.raster(), run.driver->surface().palette(), true, picture);
     std::string bottom_row;
     for (int column = 0; column < 80; ++column)
         bottom_row += utf8(picture[static_cast<std::size_t>(42 * 80 + column)].character);
     EXPECT_NE(bottom_row.find("tHe FaRoLiX-TeAMZ [WHQ]"), std::string::npos) << bottom_row;
     EXPECT_EQ(picture[42 * 80 + 27], (Cell { U't', 15 }));
+}
+
+std::string picture_text(Picture const& picture, int row, int first_column, std::size_t length)
+{
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text += utf8(picture[static_cast<std::size_t>(row * 80 + first_column) + i].character);
+    return text;
+}
+
+// How a cell of the first credit line (row 40, counted from 1) differs from
+// its letter in colour 1.
+struct CreditCell {
+    int missing = 0;  // letter pixels at colour 0
+    int covered = 0;  // letter pixels in another colour
+    int added = 0;  // lit pixels off the letter
+    bool star_colour = false;  // a pixel neither 0 nor 1
+};
+
+CreditCell credit_cell(display::Raster const& raster, std::size_t index)
+{
+    display::Glyph const& glyph = display::font_8x8[static_cast<std::uint8_t>(intro::credit_line_1[index])];
+    CreditCell cell;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t const colour
+                = raster[static_cast<std::size_t>((39 * 8 + y) * display::raster_width + (14 + int(index)) * 8 + x)];
+            bool const on_glyph = glyph[static_cast<std::size_t>(y)] & (0x80 >> x);
+            cell.star_colour |= colour > 1;
+            if (on_glyph && colour == 0)
+                ++cell.missing;
+            else if (on_glyph && colour != 1)
+                ++cell.covered;
+            else if (!on_glyph && colour != 0)
+                ++cell.added;
+        }
+    }
+    return cell;
+}
+
+TEST(TerminalCellsFromRuns, CreditLettersReadAsLettersThroughTheStars)
+{
+    struct Wanted {
+        char const* what;
+        bool (*matches)(CreditCell const&, bool letter);
+        bool found = false;
+    };
+    Wanted wanted[] = {
+        { "a letter with one pixel erased",
+            [](CreditCell const& c, bool letter) { return letter && c.missing == 1 && !c.star_colour && !c.added; } },
+        { "a letter with two pixels erased",
+            [](CreditCell const& c, bool letter) { return letter && c.missing == 2 && !c.star_colour && !c.added; } },
+        { "a letter with five pixels erased",
+            [](CreditCell const& c, bool letter) { return letter && c.missing == 5 && !c.star_colour && !c.added; } },
+        { "a letter with a star of another colour on it",
+            [](CreditCell const& c, bool letter) { return letter && c.missing <= 2 && c.covered == 1 && !c.added; } },
+        { "a letter with a star of another colour beside it",
+            [](CreditCell const& c, bool letter) { return letter && c.missing <= 2 && !c.covered && c.added == 1; } },
+        { "a space with a star in it",
+            [](CreditCell const& c, bool letter) { return !letter && c.added == 1 && c.star_colour; } },
+    };
+    test_support::IntroRun run;
+    for (int iteration = 1; iteration <= 20'000; ++iteration) {
+        run.driver->run_iteration();
+        display::Raster const& raster = run.raster();
+        for (std::size_t index = 0; index < intro::credit_line_1.size(); ++index) {
+            char const letter = intro::credit_line_1[index];
+            CreditCell const cell = credit_cell(raster, index);
+            for (Wanted& w : wanted) {
+                if (w.found || !w.matches(cell, letter != ' '))
+                    continue;
+                w.found = true;
+                Cell const shown = render_cell(raster, palette, 39, 14 + int(index), true);
+                if (letter == ' ')
+                    EXPECT_TRUE(shown.character > braille_blank && shown.character <= U'\u28FF')
+                        << w.what << " at iteration " << iteration << ": U+" << std::hex << int(shown.character);
+                else
+                    EXPECT_EQ(shown, (Cell { char32_t(letter), 1 })) << w.what << " at iteration " << iteration;
+            }
+        }
+    }
+    for (Wanted const& w : wanted)
+        EXPECT_TRUE(w.found) << "no run had " << w.what;
+}
+
+// The pixels of the cell at `row`, `column` that differ from glyph `code`
+// painted in `colour` on colour 0.
+int pixels_off(display::Raster const& raster, int row, int column, std::uint8_t code, std::uint8_t colour)
+{
+    int off = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t const pixel
+                = raster[static_cast<std::size_t>((row * 8 + y) * display::raster_width + column * 8 + x)];
+            bool const on_glyph = display::font_8x8[code][static_cast<std::size_t>(y)] & (0x80 >> x);
+            off += pixel != (on_glyph ? colour : 0);
+        }
+    }
+    return off;
+}
+
+// Whether the cell is nearer to glyph `code` (in the best of its colours)
+// than to any glyph of another bitmap, the empty one included.
+bool strictly_nearest_to(display::Raster const& raster, int row, int column, std::uint8_t code)
+{
+    auto const nearest = [&](int glyph) {
+        int best = 64;
+        for (int colour = 1; colour < 16; ++colour)
+            best = std::min(best,
+                pixels_off(raster, row, column, static_cast<std::uint8_t>(glyph), static_cast<std::uint8_t>(colour)));
+        return best;
+    };
+    int const own = nearest(code);
+    for (int glyph = 0; glyph < 256; ++glyph) {
+        if (display::font_8x8[static_cast<std::size_t>(glyph)] != display::font_8x8[code] && nearest(glyph) <= own)
+            return false;
+    }
+    return true;
+}
+
+TEST(TerminalCellsFromRuns, ACreditLetterNearestToItselfReadsAsItself)
+{
+    // The first credit line is never painted again: its letters wear away.
+    test_support::IntroRun run;
+    int checked = 0;
+    for (int until = 5'000; until <= 100'000; until += 5'000) {
+        while (run.driver->completed_iterations() < static_cast<std::uint64_t>(until))
+            run.driver->run_iteration();
+        display::Raster const& raster = run.raster();
+        for (std::size_t index = 0; index < intro::credit_line_1.size(); ++index) {
+            auto const letter = static_cast<std::uint8_t>(intro::credit_line_1[index]);
+            int const column = 14 + int(index);
+            if (letter == ' ' || !strictly_nearest_to(raster, 39, column, letter))
+                continue;
+            ++checked;
+            EXPECT_EQ(render_cell(raster, palette, 39, column, true).character, char32_t(letter))
+                << "'" << letter << "' at iteration " << until << ", " << credit_cell(raster, index).missing
+                << " of its pixels erased";
+        }
+    }
+    EXPECT_GT(checked, 200);
+}
+
+TEST(TerminalCellsFromRuns, AllTextReadsAfterAMinuteAtTheDefaultPace)
+{
+    // 15,000 iterations: a minute at 250 per second.
+    test_support::IntroRun run(15'000);
+    Picture picture;
+    hosts::terminal::render_picture(run.raster(), run.driver->surface().palette(), true, picture);
+    EXPECT_EQ(picture_text(picture, 39, 14, intro::credit_line_1.size()), intro::credit_line_1);
+    EXPECT_EQ(picture_text(picture, 42, 27, intro::credit_line_2.size()), intro::credit_line_2);
+    std::string banner;
+    for (char const byte : intro::banner)
+        hosts::terminal::append_utf8(banner, keyboard::cp437_to_unicode(static_cast<std::uint8_t>(byte)));
+    EXPECT_EQ(picture_text(picture, 21, 14, intro::banner.size()), banner);
+}
+
+int glyph_pixels(std::uint8_t code)
+{
+    int count = 0;
+    for (std::uint8_t const bits : display::font_8x8[code])
+        count += std::popcount(bits);
+    return count;
+}
+
+TEST(TerminalCellsFromRuns, ALetterWornPastReadingIsBraille)
+{
+    test_support::IntroRun run(120'000);
+    display::Raster const& raster = run.raster();
+    int worn = 0;
+    for (std::size_t index = 0; index < intro::credit_line_1.size(); ++index) {
+        auto const letter = static_cast<std::uint8_t>(intro::credit_line_1[index]);
+        CreditCell const cell = credit_cell(raster, index);
+        // More than half of it gone.
+        if (letter == ' ' || 2 * cell.missing <= glyph_pixels(letter))
+            continue;
+        ++worn;
+        Cell const shown = render_cell(raster, palette, 39, 14 + int(index), true);
+        EXPECT_TRUE(shown.character >= braille_blank && shown.character <= U'\u28FF')
+            << "'" << letter << "' lost " << cell.missing << " of its pixels";
+    }
+    EXPECT_GT(worn, 0);
+}
+
+TEST(TerminalCellsFromRuns, TheExactLookupAgreesWithTheSearch)
+{
+    test_support::IntroRun run;
+    int done = 0;
+    int glyphs = 0;
+    for (int const until : { 0, 5'000, 15'000, 60'000, 120'000 }) {
+        for (; done < until; ++done)
+            run.driver->run_iteration();
+        for (int row = 0; row < 43; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                CellPixels const cell = cell_pixels(run.raster(), row, column);
+                std::optional<GlyphMatch> const fast = nearest_glyph(cell);
+                EXPECT_EQ(fast, nearest_glyph_by_search(cell)) << "cell " << row << "," << column << " at " << until;
+                glyphs += fast.has_value();
+            }
+        }
+    }
+    EXPECT_GT(glyphs, 5 * 70);
+    // Every glyph with lit pixels, painted exactly, in the first and last colours.
+    for (int code = 0; code < 256; ++code) {
+        for (std::uint8_t const colour : { 1, 15 }) {
+            auto raster = blank_raster();
+            paint_glyph(*raster, static_cast<std::uint8_t>(code), 0, 0, colour);
+            CellPixels const cell = cell_pixels(*raster, 0, 0);
+            EXPECT_EQ(nearest_glyph(cell), nearest_glyph_by_search(cell)) << "glyph " << code;
+        }
+    }
 }
 
 struct ColourCase {

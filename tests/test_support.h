@@ -3,8 +3,13 @@
 
 #include "display/font_8x8.h"
 #include "display/graphics_surface.h"
+#include "display/run_time_error.h"
+#include "intro/intro_driver.h"
+
+#include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -25,11 +30,8 @@ inline float float_from_bits(std::uint32_t bits)
 inline std::unique_ptr<display::GraphicsSurface> intro_surface()
 {
     auto surface = std::make_unique<display::GraphicsSurface>();
-    surface->set_screen_mode(display::graphics_mode_640x350);
-    surface->clear_screen();
-    surface->set_text_size(80, 43);
-    surface->set_viewport(638, 1, 1, 328);
-    surface->set_world_window(0, 0, 640, 350);
+    intro::set_up_screen(*surface);
+    intro::set_up_star_view(*surface);
     return surface;
 }
 
@@ -53,6 +55,63 @@ inline bool cell_shows(display::GraphicsSurface const& surface, int row, int col
                 return false;
         }
     return true;
+}
+
+inline void set_pixel(display::Raster& raster, int x, int y, std::uint8_t colour)
+{
+    raster[static_cast<std::size_t>(y * display::raster_width + x)] = colour;
+}
+
+// Paints a glyph as the text console does: its pixels in `colour`, the rest 0.
+inline void paint_glyph(display::Raster& raster, std::uint8_t code, int row, int column, std::uint8_t colour)
+{
+    display::Glyph const& glyph = display::font_8x8[code];
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x)
+            set_pixel(
+                raster, column * 8 + x, row * 8 + y, (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? colour : 0);
+    }
+}
+
+// The intro as a host starts it, with no key pressed, after `iterations`
+// rounds of its main loop.
+struct IntroRun {
+    intro::KeyQueue keys;
+    std::unique_ptr<intro::IntroDriver> driver
+        = std::make_unique<intro::IntroDriver>(intro::KeyboardInput { &keys, nullptr });
+
+    explicit IntroRun(int iterations = 0)
+    {
+        driver->set_up();
+        run(iterations);
+    }
+    IntroRun(IntroRun const&) = delete;
+    IntroRun& operator=(IntroRun const&) = delete;
+
+    void run(int iterations)
+    {
+        for (int i = 0; i < iterations; ++i)
+            driver->run_iteration();
+    }
+    display::Raster const& raster() const { return driver->surface().pixels(); }
+};
+
+// Expects `call` to break a precondition of the core: refused as run-time
+// error 5 from `place` in a release build, stopped at the assertion that
+// names `place` in a debug one.
+template<typename Call> void expect_refused(Call call, char const* place)
+{
+#ifdef NDEBUG
+    try {
+        call();
+        ADD_FAILURE() << "the call went through";
+    } catch (display::RunTimeError const& error) {
+        EXPECT_EQ(error.number(), display::RunTimeErrorNumber::illegal_function_call);
+        EXPECT_STREQ(error.place(), place);
+    }
+#else
+    EXPECT_DEATH(call(), place);
+#endif
 }
 
 }  // namespace test_support

@@ -98,6 +98,36 @@ TEST_F(TextFixture, OneByteDrawsOneCellAndEndsTheLine)
     EXPECT_EQ(test_support::count_pixels_not(*surface, 0), lit);
 }
 
+TEST(PrintCharacterLine, DoesWhatPrintLineDoesWithOneByte)
+{
+    // From the first, the banner's, the last and the two bottom rows (where
+    // the line end scrolls), in the first and last columns, over a raster
+    // with something in every row so that a scroll shows.
+    for (std::int16_t const row : { 1, 22, 41, 42, 43 }) {
+        for (std::int16_t const column : { 1, 2, 63, 79, 80 }) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+            auto plain_surface = test_support::intro_surface();
+            auto fast_surface = test_support::intro_surface();
+            for (int y = 1; y < 329; y += 3) {
+                plain_surface->plot_point(static_cast<float>(y * 2), static_cast<float>(y), 15);
+                fast_surface->plot_point(static_cast<float>(y * 2), static_cast<float>(y), 15);
+            }
+            TextConsole plain { *plain_surface };
+            TextConsole fast { *fast_surface };
+            for (TextConsole* console : { &plain, &fast }) {
+                console->locate(row, column);
+                console->set_text_colour(11);
+            }
+            std::uint8_t const byte[] = { 0xB3 };
+            plain.print_line(byte);
+            fast.print_character_line(0xB3);
+            EXPECT_EQ(fast.cursor_row(), plain.cursor_row());
+            EXPECT_EQ(fast.cursor_column(), plain.cursor_column());
+            EXPECT_TRUE(fast_surface->pixels() == plain_surface->pixels());
+        }
+    }
+}
+
 TEST_F(TextFixture, EmptyTextOnlyEndsTheLine)
 {
     console.locate(22, 40);

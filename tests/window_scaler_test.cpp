@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -12,6 +13,7 @@ using hosts::ScaleFilter;
 using hosts::window::blend;
 using hosts::window::nearest_taps;
 using hosts::window::PictureScaler;
+using hosts::window::Rect;
 using hosts::window::sharp_taps;
 using hosts::window::Size;
 using hosts::window::Tap;
@@ -206,6 +208,53 @@ TEST_F(WindowScalerDraw, NearestNeverBlends)
             int const source_x = (2 * x + 1) * 640 / 2800;
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x)],
                 raster_colour(source_x, y / 3));
+        }
+    }
+}
+
+TEST_F(WindowScalerDraw, RegionsDrawWhatTheWholeDrawDoes)
+{
+    // Up and down, both filters; changes as the intro makes them (pixels,
+    // a glyph cell) and at the raster's edges and corners.
+    struct Case {
+        Size size;
+        ScaleFilter filter;
+    };
+    std::vector<display::PixelRect> const changes = {
+        { 320, 175, 320, 175 },
+        { 112, 168, 119, 175 },
+        { 0, 0, 0, 0 },
+        { 639, 349, 639, 349 },
+        { 0, 100, 639, 102 },
+        { 600, 0, 639, 9 },
+    };
+    std::mt19937 random(481);
+    for (Case const c : { Case { { 1400, 1050 }, ScaleFilter::sharp }, Case { { 1400, 1050 }, ScaleFilter::nearest },
+             Case { { 800, 350 }, ScaleFilter::sharp }, Case { { 1999, 1001 }, ScaleFilter::sharp },
+             Case { { 300, 200 }, ScaleFilter::sharp }, Case { { 300, 200 }, ScaleFilter::nearest } }) {
+        SCOPED_TRACE(testing::Message() << c.size.width << "x" << c.size.height);
+        PictureScaler scaler;
+        scaler.set_up(c.size, c.filter);
+        auto const words = static_cast<std::size_t>(c.size.width);
+        std::vector<std::uint32_t> shown(words * static_cast<std::size_t>(c.size.height));
+        scaler.draw(*raster, colours, shown.data(), words * sizeof(std::uint32_t));
+        for (display::PixelRect const change : changes) {
+            for (int y = change.top; y <= change.bottom; ++y) {
+                for (int x = change.left; x <= change.right; ++x)
+                    (*raster)[static_cast<std::size_t>(y * display::raster_width + x)]
+                        = static_cast<std::uint8_t>(random() % 16);
+            }
+            Rect const drawn
+                = scaler.draw_region(*raster, colours, shown.data(), words * sizeof(std::uint32_t), change);
+            // Scaled down, a changed pixel may be one no screen pixel shows.
+            if (c.size.width >= display::raster_width && c.size.height >= display::raster_height) {
+                EXPECT_GT(drawn.width * drawn.height, 0);
+            }
+            PictureScaler whole;
+            whole.set_up(c.size, c.filter);
+            std::vector<std::uint32_t> expected(shown.size());
+            whole.draw(*raster, colours, expected.data(), words * sizeof(std::uint32_t));
+            ASSERT_TRUE(shown == expected) << "after the change at " << change.left << ", " << change.top;
         }
     }
 }

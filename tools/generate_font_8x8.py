@@ -8,14 +8,21 @@ into it; the find must be unique, and glyph 0x00 (blank) and glyph 0xDB (full
 block) must look as expected, otherwise nothing is written.
 
 Usage:
-    python3 tools/generate_font_8x8.py [BIOS_IMAGE] [-o OUTPUT]
+    python3 tools/generate_font_8x8.py [BIOS_IMAGE] [-o OUTPUT] [--check]
 
 BIOS_IMAGE defaults to Debian's standard VGA BIOS, /usr/share/vgabios/vgabios.bin
 (package "vgabios"); OUTPUT defaults to display/font_8x8.cpp in this tree.
-The package name and version written into the output are asked of dpkg.
+With --check nothing is written: the exit status is 0 when OUTPUT is what
+the generator would write, 1 otherwise.
+The package name and version written into the output are asked of dpkg, and
+the terms and the origin of the font are read from the package's own
+documentation: its copyright file (/usr/share/doc/PACKAGE/copyright) and the
+acknowledgement in its README, which names where the BIOS's fonts come from.
+Nothing is written if either cannot be found.
 """
 
 import argparse
+import gzip
 import os
 import subprocess
 import sys
@@ -64,20 +71,82 @@ def owning_package(path):
     return name, version
 
 
+def copyright_terms(name):
+    """Return (upstream name, source, licence) from the package's copyright file.
+
+    The file is in the machine-readable format; the licence is that of the
+    "Files: *" paragraph, which covers the BIOS image.
+    """
+    path = "/usr/share/doc/%s/copyright" % name
+    with open(path, encoding="utf-8") as f:
+        paragraphs = [p for p in f.read().split("\n\n") if p.strip()]
+
+    def field(paragraph, key):
+        for line in paragraph.splitlines():
+            if line.startswith(key + ":"):
+                return line[len(key) + 1:].strip()
+        return None
+
+    header = paragraphs[0]
+    upstream, source = field(header, "Upstream-Name"), field(header, "Source")
+    licence = next((field(p, "License") for p in paragraphs[1:] if field(p, "Files") == "*"), None)
+    if not (upstream and source and licence):
+        raise ValueError("%s: no Upstream-Name, Source or Files: * licence" % path)
+    return upstream, source, licence
+
+
+def font_origin(name):
+    """Return the README's acknowledgement of the fonts, one line of words."""
+    path = "/usr/share/doc/%s/README.gz" % name
+    with gzip.open(path, "rt", encoding="utf-8") as f:
+        paragraphs = f.read().split("\n\n")
+    for paragraph in paragraphs:
+        words = " ".join(paragraph.split())
+        if "contains fonts from" in words:
+            # "The source code contains fonts from ... These fonts are public domain"
+            return path, words
+    raise ValueError("%s: no paragraph that says where the fonts come from" % path)
+
+
+def wrap_comment(text, width=79):
+    """Wrap text into comment lines of at most width characters, the
+    first starting with '// ', the rest indented under it."""
+    lines, line, prefix = [], "", "// "
+    for word in text.split():
+        if line and len(prefix) + len(line) + 1 + len(word) > width:
+            lines.append(prefix + line)
+            line, prefix = word, "//   "
+        else:
+            line = word if not line else line + " " + word
+    if line:
+        lines.append(prefix + line)
+    return lines
+
+
 def glyph_comment(code):
     if 0x20 <= code <= 0x7E:
         return "0x%02X '%s'" % (code, chr(code))
     return "0x%02X" % code
 
 
-def render(table, bios_path, offset, package, command):
+def render(table, bios_path, offset, package, terms, origin, command):
     name, version = package
+    upstream, source, licence = terms
+    readme, acknowledgement = origin
     lines = [
         "// GENERATED FILE - do not edit.",
         "//",
         "// The 8x8 character set (code page 437) of the PC video BIOS, copied from",
         "// %s (standard VGA BIOS image) of the Debian package" % bios_path,
         "// %s %s, table at file offset 0x%X." % (name, version, offset),
+        "//",
+        "// Origin and terms, as the package states them:",
+    ]
+    lines += wrap_comment("- /usr/share/doc/%s/copyright: %s (%s), licence %s."
+                          % (name, upstream, source, licence))
+    lines += wrap_comment("- %s, Acknowledgment: \"%s\"" % (readme, acknowledgement))
+    lines += [
+        "//",
         "// Regenerate with:",
         "//   %s" % command,
         "",
@@ -87,7 +156,7 @@ def render(table, bios_path, offset, package, command):
         "",
         "namespace display {",
         "",
-        "const std::array<Glyph, 256> font_8x8 = {{",
+        "std::array<Glyph, 256> const font_8x8 = {{",
     ]
     for code in range(GLYPH_COUNT):
         glyph = table[code * GLYPH_BYTES:(code + 1) * GLYPH_BYTES]
@@ -109,6 +178,8 @@ def main():
                         help="video BIOS image (default: %(default)s)")
     parser.add_argument("-o", "--output", default=DEFAULT_OUTPUT,
                         help="C++ source to write (default: display/font_8x8.cpp)")
+    parser.add_argument("--check", action="store_true",
+                        help="only compare OUTPUT with what would be written")
     args = parser.parse_args()
 
     with open(args.bios, "rb") as f:
@@ -119,6 +190,11 @@ def main():
         sys.exit("%s: %s" % (args.bios, e))
     table = image[offset:offset + TABLE_BYTES]
     package = owning_package(args.bios)
+    try:
+        terms = copyright_terms(package[0])
+        origin = font_origin(package[0])
+    except (OSError, ValueError) as e:
+        sys.exit("provenance of %s: %s" % (args.bios, e))
 
     command = "python3 tools/generate_font_8x8.py"
     if args.bios != DEFAULT_BIOS:
@@ -126,8 +202,14 @@ def main():
     if os.path.abspath(args.output) != DEFAULT_OUTPUT:
         command += " -o " + args.output
 
+    text = render(table, args.bios, offset, package, terms, origin, command)
+    if args.check:
+        with open(args.output, encoding="utf-8", newline="") as f:
+            if f.read() != text:
+                sys.exit("%s differs from what %s gives; run: %s" % (args.output, args.bios, command))
+        return
     with open(args.output, "w", newline="\n") as f:
-        f.write(render(table, args.bios, offset, package, command))
+        f.write(text)
 
 
 if __name__ == "__main__":

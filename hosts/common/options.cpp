@@ -1,49 +1,61 @@
 #include "hosts/common/options.h"
 
+#include "display/graphics_surface.h"
+#include "hosts/common/message_text.h"
+#include "hosts/common/version.h"
+#include "hosts/common/video_path.h"
+#include "intro/code_page_437.h"
+
+#include <algorithm>
+#include <array>
 #include <charconv>
-#include <limits>
+#include <chrono>
+#include <optional>
+#include <span>
 
 namespace hosts {
 
 namespace {
 
-constexpr std::string_view usage = R"(Usage: bbs-intro [OPTION]...
-Shows the BBS advertisement intro until a key is pressed.
+// The hosts that take an option, as a set. An option for none of them
+// belongs to the program itself (--help) and goes with any host.
+enum HostSet : unsigned {
+    program = 0,
+    window = 1u << 0,
+    terminal = 1u << 1,
+    headless = 1u << 2,
+    displays = window | terminal,
+    every_host = window | terminal | headless,
+};
 
-With no options the intro runs in a window (or, where no window can be
-opened and standard output is a terminal, in the terminal).
+// The parse so far. An option that answers on its own (--help) sets
+// `finished`, and the parse stops there.
+struct Parse {
+    Options options;
+    std::optional<ParseResult> finished;
+    // After "--" nothing is an option any more.
+    bool options_ended = false;
+};
 
-Window:
-  --fullscreen           start in desktop fullscreen (Alt+Enter toggles)
-  --window WxH           start with a window of W by H pixels
-  --aspect 4:3|square    4:3 as on the original display (default), or
-                         square pixels
-  --filter sharp|nearest scale by whole factors and smooth only the last
-                         step (default), or nearest neighbour throughout
-  --speed N|max          main-loop iterations per second (default 250),
-                         or flat out
+// Reads `value` (empty for a flag) into the parse. `name` is the option as
+// given. Returns an error message, or an empty string.
+using ReadValue = std::string (*)(Parse& parse, std::string_view name, std::string_view value);
+// The default the help shows, read from a default Options.
+using ShowDefault = std::string (*)(Options const& defaults);
 
-Terminal:
-  --terminal             draw the intro with text cells in this terminal
-  --colors 16|256|24bit  colour depth (default: from COLORTERM and TERM)
-  --speed N|max          as for the window
-
-Headless:
-  --headless             no display and no keyboard
-  --iterations N         run N main-loop iterations after the set-up
-                         (default 0: the picture right after the set-up)
-  --screenshot FILE.png  write the raster as a 640x350 PNG when the run ends
-  --record FILE.gif      record the run as an animated GIF that plays at
-                         250 iterations per second, like the window
-  --frame-every N        one frame of the recording every N iterations
-                         (default 10: 25 frames per second)
-
-  --help                 show this help and exit
-  --version              show the version and exit
-
-Any key that the PC reports ends the intro; Shift, Ctrl or Alt alone do not.
-Standard input redirected from a file or a pipe ends it at the first poll.
-)";
+struct OptionRow {
+    // Every name the option goes by, separated by ", ", as the help shows them.
+    std::string_view names;
+    // The value as the help shows it; empty for a flag.
+    std::string_view value;
+    unsigned hosts;
+    std::string_view help;
+    ReadValue read;
+    ShowDefault shown_default = nullptr;
+    // Whether a config file may set it: not the host, the files a run
+    // writes, or another config file.
+    bool in_config = true;
+};
 
 template<typename Number> std::optional<Number> parse_number(std::string_view text)
 {
@@ -54,176 +66,807 @@ template<typename Number> std::optional<Number> parse_number(std::string_view te
     return value;
 }
 
+std::string invalid(std::string_view what, std::string_view text, std::string_view expected)
+{
+    return "invalid " + std::string(what) + " " + quoted(text) + " (expected " + std::string(expected) + ")";
+}
+
+// A whole number from `lowest` to `highest`.
+template<typename Number>
+std::string read_number(
+    Number& target, std::string_view text, std::string_view what, Number lowest, Number highest, std::string_view unit)
+{
+    std::optional<Number> const number = parse_number<Number>(text);
+    if (!number || *number < lowest || *number > highest)
+        return invalid(
+            what, text, std::string(unit) + ", " + std::to_string(lowest) + " to " + std::to_string(highest));
+    target = *number;
+    return {};
+}
+
+template<typename Enum> struct Choice {
+    std::string_view text;
+    Enum value;
+};
+
+// One of a few words.
+template<typename Enum, std::size_t count>
+std::string read_choice(
+    Enum& target, std::string_view text, std::string_view what, std::array<Choice<Enum>, count> const& choices)
+{
+    for (Choice<Enum> const& choice : choices) {
+        if (choice.text == text) {
+            target = choice.value;
+            return {};
+        }
+    }
+    std::string expected;
+    for (std::size_t i = 0; i < count; ++i) {
+        expected += i == 0 ? "" : i + 1 == count ? " or " : ", ";
+        expected += choices[i].text;
+    }
+    return invalid(what, text, expected);
+}
+
+template<typename Enum, std::size_t count>
+std::string choice_text(Enum value, std::array<Choice<Enum>, count> const& choices)
+{
+    for (Choice<Enum> const& choice : choices) {
+        if (choice.value == value)
+            return std::string(choice.text);
+    }
+    return {};
+}
+
+std::string read_path(std::string& target, std::string_view name, std::string_view text)
+{
+    if (text.empty())
+        return std::string(name) + " needs a value";
+    target = std::string(text);
+    return {};
+}
+
+// A text to show, UTF-8 on the command line, code page 437 in the intro.
+std::string read_text(intro::ByteString& target, std::string_view name, std::string_view text, std::int16_t shortest)
+{
+    intro::TextConversion converted = intro::convert_utf8_text(text, shortest, intro::longest_text);
+    if (!converted.refusal.empty())
+        return std::string(name) + ": the text " + converted.refusal;
+    target = converted.text;
+    return {};
+}
+
+std::string choose_host(Parse& parse, HostKind kind, std::string_view name)
+{
+    Options& options = parse.options;
+    if (options.host_given && options.host != kind)
+        return std::string(name) + " cannot be combined with another host";
+    options.host = kind;
+    options.host_given = true;
+    return {};
+}
+
+constexpr std::array aspect_choices {
+    Choice<AspectMode> { "4:3", AspectMode::four_by_three },
+    Choice<AspectMode> { "square", AspectMode::square },
+};
+constexpr std::array filter_choices {
+    Choice<ScaleFilter> { "sharp", ScaleFilter::sharp },
+    Choice<ScaleFilter> { "nearest", ScaleFilter::nearest },
+};
+constexpr std::array colour_choices {
+    Choice<TerminalColours> { "16", TerminalColours::ansi16 },
+    Choice<TerminalColours> { "256", TerminalColours::indexed256 },
+    Choice<TerminalColours> { "24bit", TerminalColours::direct24 },
+};
+
+constexpr std::array frame_rate_choices {
+    Choice<std::uint32_t> { "50", 50 },
+    Choice<std::uint32_t> { "60", 60 },
+};
+constexpr std::array scale_choices {
+    Choice<bool> { "4:3", true },
+    Choice<bool> { "none", false },
+};
+// --scale 4:3: three lines per raster line, so only the width is smoothed.
+constexpr int four_by_three_width = 1400;
+constexpr int four_by_three_height = 1050;
+constexpr int largest_share_side = 8192;
+// Past 4096 pixels a side a video is beyond what common players decode, and the
+// H.264 encoder alone needs some 200 MB a megapixel (about 11 GB at 8192x8192).
+constexpr int largest_video_side = 4096;
+
+// "WxH" with each side from its smallest to `largest`.
+std::optional<std::pair<int, int>> parse_size(
+    std::string_view text, int smallest_width, int smallest_height, int largest)
+{
+    auto const x = text.find('x');
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    std::optional<int> const width = parse_number<int>(text.substr(0, x));
+    std::optional<int> const height = parse_number<int>(text.substr(x + 1));
+    if (!width || !height || *width < smallest_width || *height < smallest_height || *width > largest
+        || *height > largest)
+        return std::nullopt;
+    return std::pair { *width, *height };
+}
+
+// "WxH", as the messages show a size.
+std::string size_text(int width, int height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+constexpr std::array graphics_choices {
+    Choice<TerminalGraphics> { "auto", TerminalGraphics::automatic },
+    Choice<TerminalGraphics> { "sixel", TerminalGraphics::sixel },
+    Choice<TerminalGraphics> { "kitty", TerminalGraphics::kitty },
+    Choice<TerminalGraphics> { "cells", TerminalGraphics::cells },
+};
+
+constexpr int smallest_window_width = 64;
+constexpr int smallest_window_height = 35;
+constexpr int largest_window_side = 16384;
+
+// Every option, in the order the help lists them. The help groups them by
+// the hosts that take them, each group where its first option is.
+constexpr std::array option_table {
+    OptionRow {
+        .names = "--banner",
+        .value = "TEXT",
+        .hosts = every_host,
+        .help = "the banner to type, 1 to 80 characters; TEXT is UTF-8 and every character needs a form in code "
+                "page 437 (box drawing, blocks, accented letters and more)",
+        .read = [](Parse& parse, std::string_view name,
+                    std::string_view text) { return read_text(parse.options.texts.banner, name, text, 1); },
+    },
+    OptionRow {
+        .names = "--credit-line-1",
+        .value = "TEXT",
+        .hosts = every_host,
+        .help = "the credit line under the stars, 0 to 80 characters",
+        .read = [](Parse& parse, std::string_view name,
+                    std::string_view text) { return read_text(parse.options.texts.credit_line_1, name, text, 0); },
+    },
+    OptionRow {
+        .names = "--credit-line-2",
+        .value = "TEXT",
+        .hosts = every_host,
+        .help = "the credit line at the bottom, 0 to 80 characters",
+        .read = [](Parse& parse, std::string_view name,
+                    std::string_view text) { return read_text(parse.options.texts.credit_line_2, name, text, 0); },
+    },
+    OptionRow {
+        .names = "--config",
+        .value = "FILE",
+        .hosts = every_host,
+        .help = "read options from FILE (default $XDG_CONFIG_HOME/bbs-intro/config, else "
+                "~/.config/bbs-intro/config): key = value lines, keys named like the long options; the command "
+                "line wins",
+        .read = [](Parse& parse, std::string_view name,
+                    std::string_view text) { return read_path(parse.options.config_path, name, text); },
+        .in_config = false,
+    },
+    OptionRow {
+        .names = "--fullscreen",
+        .value = "",
+        .hosts = window,
+        .help = "start in desktop fullscreen (Alt+Enter toggles)",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view) {
+                parse.options.window.fullscreen = true;
+                return std::string();
+            },
+    },
+    OptionRow {
+        .names = "--window",
+        .value = "WxH",
+        .hosts = window,
+        .help = "start with a window of W by H pixels",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                std::optional<std::pair<int, int>> const size
+                    = parse_size(text, smallest_window_width, smallest_window_height, largest_window_side);
+                if (!size)
+                    return invalid("window size", text,
+                        "WxH, from " + size_text(smallest_window_width, smallest_window_height) + " to "
+                            + size_text(largest_window_side, largest_window_side));
+                parse.options.window.size = size;
+                return std::string();
+            },
+    },
+    OptionRow {
+        .names = "--aspect",
+        .value = "4:3|square",
+        .hosts = window,
+        .help = "4:3 as on the PC's monitor, or square pixels",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                return read_choice(parse.options.window.aspect, text, "aspect", aspect_choices);
+            },
+        .shown_default = [](Options const& defaults) { return choice_text(defaults.window.aspect, aspect_choices); },
+    },
+    OptionRow {
+        .names = "--filter",
+        .value = "sharp|nearest",
+        .hosts = window,
+        .help = "scale by whole factors and smooth only the last step, or nearest neighbour throughout",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                return read_choice(parse.options.window.filter, text, "filter", filter_choices);
+            },
+        .shown_default = [](Options const& defaults) { return choice_text(defaults.window.filter, filter_choices); },
+    },
+    OptionRow {
+        .names = "--terminal",
+        .value = "",
+        .hosts = terminal,
+        .help = "draw the intro with text cells in this terminal",
+        .read = [](Parse& parse, std::string_view name,
+                    std::string_view) { return choose_host(parse, HostKind::terminal, name); },
+        .in_config = false,
+    },
+    OptionRow {
+        .names = "--colors, --colours",
+        .value = "16|256|24bit",
+        .hosts = terminal,
+        .help = "colour depth (default: from COLORTERM and TERM)",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                return read_choice(parse.options.terminal.colours, text, "colour depth", colour_choices);
+            },
+    },
+    OptionRow {
+        .names = "--graphics",
+        .value = "auto|sixel|kitty|cells",
+        .hosts = terminal,
+        .help = "pixels as sixel images or kitty graphics, or text cells; auto asks the terminal and takes cells "
+                "inside tmux or screen",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                return read_choice(parse.options.terminal.graphics, text, "graphics", graphics_choices);
+            },
+        .shown_default
+        = [](Options const& defaults) { return choice_text(defaults.terminal.graphics, graphics_choices); },
+    },
+    OptionRow {
+        .names = "--speed",
+        .value = "N|max",
+        .hosts = displays,
+        .help = "main-loop iterations per second; 0 holds the picture still (a key still ends the run); max: "
+                "flat out",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                if (text == "max") {
+                    parse.options.run.iterations_per_second = std::nullopt;
+                    return std::string();
+                }
+                std::optional<std::uint32_t> const pace = parse_number<std::uint32_t>(text);
+                if (!pace || *pace > fastest_iterations_per_second)
+                    return invalid("speed", text,
+                        "iterations per second, 0 to " + std::to_string(fastest_iterations_per_second) + ", or max");
+                parse.options.run.iterations_per_second = *pace;
+                return std::string();
+            },
+        .shown_default =
+            [](Options const& defaults) {
+                auto const pace = defaults.run.iterations_per_second;
+                return pace ? std::to_string(*pace) : std::string("max");
+            },
+    },
+    OptionRow {
+        .names = "--duration",
+        .value = "SECONDS",
+        .hosts = displays,
+        .help = "end the run after SECONDS (up to three decimals), as a key would: for kiosks and shop windows",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                std::optional<std::chrono::nanoseconds> const duration = parse_duration(text);
+                if (!duration)
+                    return invalid("duration", text,
+                        "seconds, more than 0 and at most " + std::to_string(longest_duration_seconds));
+                parse.options.run.duration = *duration;
+                return std::string();
+            },
+    },
+    OptionRow {
+        .names = "--start-at",
+        .value = "N",
+        .hosts = displays,
+        .help = "run N main-loop iterations at once before the first picture",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                return read_number<std::uint64_t>(
+                    parse.options.run.start_at, text, "--start-at", 0, largest_start_at, "iterations");
+            },
+    },
+    OptionRow {
+        .names = "--headless",
+        .value = "",
+        .hosts = headless,
+        .help = "no display and no keyboard",
+        .read = [](Parse& parse, std::string_view name,
+                    std::string_view) { return choose_host(parse, HostKind::headless, name); },
+        .in_config = false,
+    },
+    OptionRow {
+        .names = "--iterations",
+        .value = "N",
+        .hosts = headless,
+        .help = "run N main-loop iterations after the set-up; 0 shows the picture the set-up leaves",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                std::optional<std::uint64_t> const count = parse_number<std::uint64_t>(text);
+                if (!count)
+                    return "invalid iteration count " + quoted(text);
+                parse.options.headless.iterations = *count;
+                return std::string();
+            },
+        .shown_default = [](Options const& defaults) { return std::to_string(defaults.headless.iterations); },
+    },
+    OptionRow {
+        .names = "--screenshot",
+        .value = "FILE",
+        .hosts = headless,
+        .help = "when the run ends, write the picture as a PNG: the 640x350 raster, or scaled with --scale or "
+                "--size; FILE.ans: the terminal's cell picture as ANSI art (code page 437, SAUCE record); "
+                "FILE.txt: the same as UTF-8 text in 24-bit colour",
+        .read = [](Parse& parse, std::string_view name,
+                    std::string_view text) { return read_path(parse.options.headless.screenshot_path, name, text); },
+        .in_config = false,
+    },
+    OptionRow {
+        .names = "--record",
+        .value = "FILE",
+        .hosts = headless,
+        .help = "record the run, playing at the default --speed: FILE.mp4 as H.264 video, FILE.webm as VP9 "
+                "video (both scaled with --scale or --size), anything else as an animated GIF of the raster",
+        .read = [](Parse& parse, std::string_view name,
+                    std::string_view text) { return read_path(parse.options.headless.recording_path, name, text); },
+        .in_config = false,
+    },
+    OptionRow {
+        .names = "--frame-every",
+        .value = "N",
+        .hosts = headless,
+        // Unbroken spaces (\x1f) keep the ranges on one line.
+        .help = "one frame of a GIF recording every N iterations, 5\x1f"
+                "to\x1f"
+                "163837: a GIF frame lasts "
+                "2\x1f"
+                "to\x1f"
+                "65535 hundredths of a second, so no other interval plays at the default --speed",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                return read_number<std::uint32_t>(parse.options.headless.iterations_per_frame, text, "frame interval",
+                    shortest_frame_interval, longest_frame_interval, "iterations per frame");
+            },
+        .shown_default = [](Options const& defaults) { return std::to_string(defaults.headless.iterations_per_frame); },
+    },
+    OptionRow {
+        .names = "--frame-rate",
+        .value = "50|60",
+        .hosts = headless,
+        .help = "frames per second of an MP4 or WebM recording",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                return read_choice(parse.options.headless.frames_per_second, text, "frame rate", frame_rate_choices);
+            },
+        .shown_default = [](Options const& defaults) { return std::to_string(defaults.headless.frames_per_second); },
+    },
+    OptionRow {
+        .names = "--scale",
+        .value = "4:3|none",
+        .hosts = headless,
+        .help = "write the screenshot and a video at 1400x1050, the 4:3 shape, scaled as the window's sharp filter "
+                "does, or the 640x350 raster as it is",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                bool four_by_three = false;
+                if (std::string error = read_choice(four_by_three, text, "scale", scale_choices); !error.empty())
+                    return error;
+                parse.options.headless.share_size = four_by_three
+                    ? std::optional { std::pair { four_by_three_width, four_by_three_height } }
+                    : std::nullopt;
+                return std::string();
+            },
+        .shown_default = [](Options const&) { return std::string("none"); },
+    },
+    OptionRow {
+        .names = "--size",
+        .value = "WxH",
+        .hosts = headless,
+        .help = "write the screenshot and a video at W by H pixels: the largest 4:3 picture, scaled as "
+                "--scale does, centred on black; a video at most 4096 pixels a side",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                std::optional<std::pair<int, int>> const size
+                    = parse_size(text, display::raster_width, display::raster_height, largest_share_side);
+                if (!size)
+                    return invalid("size", text,
+                        "WxH, from " + size_text(display::raster_width, display::raster_height) + " to "
+                            + size_text(largest_share_side, largest_share_side));
+                parse.options.headless.share_size = size;
+                return std::string();
+            },
+    },
+    OptionRow {
+        .names = "--quiet",
+        .value = "",
+        .hosts = headless,
+        .help = "no progress line (otherwise shown on standard error, when that is a terminal, for a run that "
+                "takes more than a second)",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view) {
+                parse.options.headless.quiet = true;
+                return std::string();
+            },
+    },
+    OptionRow {
+        .names = "-h, --help",
+        .value = "",
+        .hosts = program,
+        .help = "show this help and exit",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view) {
+                parse.finished = ShowHelp {};
+                return std::string();
+            },
+        .in_config = false,
+    },
+    OptionRow {
+        .names = "--version",
+        .value = "",
+        .hosts = program,
+        .help = "show the version and exit",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view) {
+                parse.finished = ShowVersion {};
+                return std::string();
+            },
+        .in_config = false,
+    },
+    OptionRow {
+        .names = "--",
+        .value = "",
+        .hosts = program,
+        .help = "end the options; bbs-intro takes no other arguments",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view) {
+                parse.options_ended = true;
+                return std::string();
+            },
+    },
+};
+
+bool has_name(OptionRow const& row, std::string_view name)
+{
+    std::string_view names = row.names;
+    while (!names.empty()) {
+        std::size_t const comma = names.find(", ");
+        if (names.substr(0, comma) == name)
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        names.remove_prefix(comma + 2);
+    }
+    return false;
+}
+
+OptionRow const* find_option(std::string_view name)
+{
+    for (OptionRow const& row : option_table) {
+        if (has_name(row, name))
+            return &row;
+    }
+    return nullptr;
+}
+
+unsigned host_bit(HostKind kind)
+{
+    switch (kind) {
+    case HostKind::window:
+        return window;
+    case HostKind::terminal:
+        return terminal;
+    case HostKind::headless:
+        return headless;
+    }
+    return program;
+}
+
+// "a", "a and b", "a, b and c".
+std::string join(std::span<std::string const> words)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        joined += i == 0 ? "" : i + 1 == words.size() ? " and " : ", ";
+        joined += words[i];
+    }
+    return joined;
+}
+
+// Why an option given for the wrong host is refused.
+std::string wrong_host(std::string_view name, unsigned hosts)
+{
+    if (hosts == terminal)
+        return std::string(name) + " needs --terminal";
+    if (hosts == headless)
+        return std::string(name) + " needs --headless";
+    std::vector<std::string> takers;
+    if (hosts & window)
+        takers.emplace_back("the window");
+    if (hosts & terminal)
+        takers.emplace_back("the terminal");
+    if (hosts & headless)
+        takers.emplace_back("headless runs");
+    return std::string(name) + " is for " + join(takers);
+}
+
+std::string section_heading(unsigned hosts)
+{
+    if (hosts == program)
+        return {};
+    if (hosts == every_host)
+        return "Every host:";
+    std::vector<std::string> names;
+    if (hosts & window)
+        names.emplace_back("window");
+    if (hosts & terminal)
+        names.emplace_back("terminal");
+    if (hosts & headless)
+        names.emplace_back("headless");
+    std::string heading = join(names) + ":";
+    heading[0] = static_cast<char>(heading[0] - 'a' + 'A');
+    return heading;
+}
+
+constexpr std::size_t help_column = 25;
+constexpr std::size_t line_width = 78;
+constexpr char unbroken_space = '\x1f';
+
+// One option's lines of help: its names and value, then its help wrapped
+// into the column to the right.
+void append_option_help(std::string& out, OptionRow const& row, Options const& defaults)
+{
+    std::string left = "  " + std::string(row.names);
+    if (!row.value.empty())
+        left += " " + std::string(row.value);
+    std::string help(row.help);
+    // The default stays on one line: its spaces do not break.
+    if (row.shown_default)
+        help += " (default" + std::string(1, unbroken_space) + row.shown_default(defaults) + ")";
+
+    std::string line = left;
+    if (line.size() + 1 > help_column) {
+        out += line + "\n";
+        line.clear();
+    }
+    line.resize(help_column, ' ');
+    std::size_t words_on_line = 0;
+    std::string_view rest = help;
+    while (!rest.empty()) {
+        std::size_t const space = rest.find(' ');
+        std::string_view const word = rest.substr(0, space);
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        if (words_on_line > 0 && line.size() + 1 + word.size() > line_width) {
+            out += line + "\n";
+            line.assign(help_column, ' ');
+            words_on_line = 0;
+        }
+        if (words_on_line > 0)
+            line += ' ';
+        for (char const c : word)
+            line += c == unbroken_space ? ' ' : c;
+        ++words_on_line;
+    }
+    out += line + "\n";
+}
+
+std::string make_usage()
+{
+    std::string out = "Usage: bbs-intro [OPTION]...\n"
+                      "Shows the BBS advertisement intro until a key is pressed.\n"
+                      "\n"
+                      "With no options the intro runs in a window (or, where no window can be\n"
+                      "opened and standard output is a terminal, in the terminal).\n";
+    Options const defaults;
+    std::vector<unsigned> sections;
+    for (OptionRow const& row : option_table) {
+        if (std::find(sections.begin(), sections.end(), row.hosts) == sections.end())
+            sections.push_back(row.hosts);
+    }
+    for (unsigned const section : sections) {
+        out += "\n";
+        if (std::string const heading = section_heading(section); !heading.empty())
+            out += heading + "\n";
+        for (OptionRow const& row : option_table) {
+            if (row.hosts == section)
+                append_option_help(out, row, defaults);
+        }
+    }
+    out += "\n"
+           "Any key that the PC reports ends the intro; Shift, Ctrl or Alt alone do not.\n"
+           "Standard input redirected from a file or a pipe ends it at the first poll.\n"
+           "\n"
+           "Exit status:\n"
+           "  0      the intro ended the normal way: a key, redirected input running\n"
+           "         out, the window closed, or the end of a --duration\n"
+           "  1      a run-time error ended it (its report is on standard output), or\n"
+           "         a file, the help or the version could not be written\n"
+           "  2      bad usage: an unknown option or argument, a bad value, options\n"
+           "         that do not go together, a text that cannot be shown, an error\n"
+           "         in the config file\n"
+           "  128+N  signal N ended it (130 for SIGINT, 143 for SIGTERM), after the\n"
+           "         display was given back and any files were written\n";
+    return out;
+}
+
+// What a GIF and a video each take.
+std::string check_recording(
+    HeadlessSettings const& settings, std::span<std::pair<std::string_view, OptionRow const*> const> given)
+{
+    bool const recording = !settings.recording_path.empty();
+    bool const video = recording && video_codec_for_path(settings.recording_path).has_value();
+    for (auto const& [name, row] : given) {
+        if (has_name(*row, "--frame-rate") && !video)
+            return std::string(name) + " is for MP4 and WebM recordings";
+        if (has_name(*row, "--frame-every") && video)
+            return std::string(name) + " is for GIF recordings; a video's frames come at --frame-rate";
+        if ((has_name(*row, "--scale") || has_name(*row, "--size")) && recording && !video && settings.share_size)
+            return std::string(name) + " is for the screenshot and MP4 and WebM recordings; a GIF keeps the raster";
+    }
+    if (!video || !settings.share_size)
+        return {};
+    auto const [width, height] = *settings.share_size;
+    if (width % 2 != 0 || height % 2 != 0)
+        return "a video needs an even width and height (--size " + size_text(width, height) + ")";
+    if (width > largest_video_side || height > largest_video_side)
+        return "a video is at most " + std::to_string(largest_video_side) + " pixels a side (--size "
+            + size_text(width, height) + "); a screenshot can be up to "
+            + size_text(largest_share_side, largest_share_side);
+    return {};
+}
+
 }  // namespace
 
-std::string_view usage_text()
+std::string const& usage_text()
 {
+    static std::string const usage = make_usage();
     return usage;
 }
 
 std::string_view version_text()
 {
-    return "bbs-intro 1.0\n";
+    return "bbs-intro " BBS_INTRO_VERSION "\n";
 }
 
-ParseResult parse_options(std::vector<std::string_view> const& arguments)
+namespace {
+
+std::string_view trim(std::string_view text)
 {
-    Options options;
-    auto const choose_host = [&](HostKind kind, std::string_view flag) -> std::optional<OptionError> {
-        if (options.host_given && options.host != kind)
-            return OptionError { std::string(flag) + " cannot be combined with another host" };
-        options.host = kind;
-        options.host_given = true;
-        return std::nullopt;
-    };
-    bool speed_given = false;
-    bool headless_only_given = false;
-    bool window_only_given = false;
-    bool terminal_only_given = false;
+    std::size_t const first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i];
-        std::optional<std::string_view> inline_value;
-        if (argument.starts_with("--")) {
-            if (auto const equals = argument.find('='); equals != std::string_view::npos) {
-                inline_value = argument.substr(equals + 1);
-                argument = argument.substr(0, equals);
-            }
-        }
-        auto const value = [&]() -> std::optional<std::string_view> {
-            if (inline_value)
-                return inline_value;
-            if (i + 1 < arguments.size())
-                return arguments[++i];
-            return std::nullopt;
+std::optional<bool> config_flag(std::string_view text)
+{
+    for (std::string_view const yes : { "yes", "true", "on", "1" })
+        if (text == yes)
+            return true;
+    for (std::string_view const no : { "no", "false", "off", "0" })
+        if (text == no)
+            return false;
+    return std::nullopt;
+}
+
+// Applies the lines of `config` to the parse; an error names the file and
+// the line. A UTF-8 byte order mark at the start, which some editors write,
+// is passed over.
+std::string apply_config(Parse& parse, ConfigFile const& config)
+{
+    std::string_view rest = config.text;
+    if (rest.starts_with("\xEF\xBB\xBF"))
+        rest.remove_prefix(3);
+    for (std::size_t number = 1; !rest.empty(); ++number) {
+        std::size_t const end = std::min(rest.find('\n'), rest.size());
+        std::string_view const line = trim(rest.substr(0, end));
+        rest.remove_prefix(std::min(rest.size(), end + 1));
+        auto const failure = [&](std::string const& why) {
+            return printable(config.path) + ":" + std::to_string(number) + ": " + why;
         };
-        auto const missing = [&] { return OptionError { std::string(argument) + " needs a value" }; };
-        auto const no_value_allowed = [&]() { return inline_value.has_value(); };
-
-        if (argument == "--help" || argument == "-h") {
-            return ShowHelp {};
-        } else if (argument == "--version") {
-            return ShowVersion {};
-        } else if (argument == "--headless" || argument == "--terminal") {
-            if (no_value_allowed())
-                return OptionError { std::string(argument) + " takes no value" };
-            if (auto error = choose_host(argument == "--headless" ? HostKind::headless : HostKind::terminal, argument))
-                return *error;
-        } else if (argument == "--iterations") {
-            auto const text = value();
-            if (!text)
-                return missing();
-            auto const number = parse_number<std::uint64_t>(*text);
-            if (!number)
-                return OptionError { "invalid iteration count '" + std::string(*text) + "'" };
-            options.iterations = *number;
-            headless_only_given = true;
-        } else if (argument == "--screenshot") {
-            auto const text = value();
-            if (!text || text->empty())
-                return missing();
-            options.screenshot_path = std::string(*text);
-            headless_only_given = true;
-        } else if (argument == "--record") {
-            auto const text = value();
-            if (!text || text->empty())
-                return missing();
-            options.recording_path = std::string(*text);
-            headless_only_given = true;
-        } else if (argument == "--frame-every") {
-            auto const text = value();
-            if (!text)
-                return missing();
-            auto const number = parse_number<std::uint32_t>(*text);
-            if (!number || *number == 0 || *number > 1'000'000)
-                return OptionError { "invalid frame interval '" + std::string(*text)
-                    + "' (expected iterations per frame, 1 to 1000000)" };
-            options.iterations_per_frame = *number;
-            headless_only_given = true;
-        } else if (argument == "--fullscreen") {
-            if (no_value_allowed())
-                return OptionError { "--fullscreen takes no value" };
-            options.fullscreen = true;
-            window_only_given = true;
-        } else if (argument == "--window") {
-            auto const text = value();
-            if (!text)
-                return missing();
-            auto const x = text->find('x');
-            std::optional<int> width;
-            std::optional<int> height;
-            if (x != std::string_view::npos) {
-                width = parse_number<int>(text->substr(0, x));
-                height = parse_number<int>(text->substr(x + 1));
-            }
-            if (!width || !height || *width < 64 || *height < 35 || *width > 16384 || *height > 16384)
-                return OptionError { "invalid window size '" + std::string(*text)
-                    + "' (expected WxH, from 64x35 to 16384x16384)" };
-            options.window_size = std::pair { *width, *height };
-            window_only_given = true;
-        } else if (argument == "--aspect") {
-            auto const text = value();
-            if (!text)
-                return missing();
-            if (*text == "4:3")
-                options.aspect = AspectMode::four_by_three;
-            else if (*text == "square")
-                options.aspect = AspectMode::square;
-            else
-                return OptionError { "invalid aspect '" + std::string(*text) + "' (expected 4:3 or square)" };
-            window_only_given = true;
-        } else if (argument == "--filter") {
-            auto const text = value();
-            if (!text)
-                return missing();
-            if (*text == "sharp")
-                options.filter = ScaleFilter::sharp;
-            else if (*text == "nearest")
-                options.filter = ScaleFilter::nearest;
-            else
-                return OptionError { "invalid filter '" + std::string(*text) + "' (expected sharp or nearest)" };
-            window_only_given = true;
-        } else if (argument == "--speed") {
-            auto const text = value();
-            if (!text)
-                return missing();
-            if (*text == "max") {
-                options.iterations_per_second = std::nullopt;
-            } else {
-                auto const number = parse_number<std::uint32_t>(*text);
-                if (!number || *number == 0 || *number > 100'000'000)
-                    return OptionError { "invalid speed '" + std::string(*text)
-                        + "' (expected iterations per second, 1 to 100000000, or max)" };
-                options.iterations_per_second = *number;
-            }
-            speed_given = true;
-        } else if (argument == "--colors" || argument == "--colours") {
-            auto const text = value();
-            if (!text)
-                return missing();
-            if (*text == "16")
-                options.colours = TerminalColours::ansi16;
-            else if (*text == "256")
-                options.colours = TerminalColours::indexed256;
-            else if (*text == "24bit")
-                options.colours = TerminalColours::direct24;
-            else
-                return OptionError { "invalid colour depth '" + std::string(*text) + "' (expected 16, 256 or 24bit)" };
-            terminal_only_given = true;
-        } else {
-            return OptionError { "unknown option '" + std::string(arguments[i]) + "'" };
+        if (line.empty() || line.starts_with('#'))
+            continue;
+        std::size_t const equals = line.find('=');
+        if (equals == std::string_view::npos)
+            return failure("expected key = value");
+        std::string_view const key = trim(line.substr(0, equals));
+        std::string_view value = trim(line.substr(equals + 1));
+        // "" is an empty value on purpose (an empty credit line).
+        bool const quoted_value = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+        if (quoted_value)
+            value = value.substr(1, value.size() - 2);
+        std::string const name = "--" + std::string(key);
+        OptionRow const* const row = key.empty() || key.starts_with('-') ? nullptr : find_option(name);
+        if (!row)
+            return failure("unknown key " + quoted(key));
+        if (!row->in_config || row->hosts == program)
+            return failure(quoted(key) + " cannot be set in a config file, only on the command line");
+        // Settings for other hosts than the chosen one are read all the same
+        // (and so checked) but go unused: one file serves every host.
+        if (row->value.empty()) {
+            std::optional<bool> const on = config_flag(value);
+            if (!on)
+                return failure(quoted(key) + " is yes or no, not " + quoted(value));
+            if (!*on)
+                continue;
+            value = {};
+        } else if (value.empty() && !quoted_value) {
+            return failure(quoted(key) + " needs a value");
         }
+        if (std::string error = row->read(parse, name, value); !error.empty())
+            return failure(error);
+    }
+    return {};
+}
+
+}  // namespace
+
+ParseResult parse_options(std::vector<std::string_view> const& arguments, ConfigFile const* config)
+{
+    Parse parse;
+    std::vector<std::pair<std::string_view, OptionRow const*>> given;
+
+    if (config) {
+        if (std::string error = apply_config(parse, *config); !error.empty())
+            return OptionError { std::move(error) };
     }
 
-    if (headless_only_given && options.host != HostKind::headless)
-        return OptionError { "--iterations, --screenshot, --record and --frame-every need --headless" };
-    if (window_only_given && options.host != HostKind::window)
-        return OptionError { "--fullscreen, --window, --aspect and --filter are for the window" };
-    if (terminal_only_given && options.host != HostKind::terminal)
-        return OptionError { "--colors needs --terminal" };
-    if (speed_given && options.host == HostKind::headless)
-        return OptionError { "--speed is for the window and the terminal; headless runs flat out" };
-    return options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view name = arguments[i];
+        // The program takes no operands, before "--" or after it.
+        if (parse.options_ended || !name.starts_with("-") || name == "-")
+            return OptionError { "unexpected argument " + quoted(name) };
+        std::optional<std::string_view> inline_value;
+        if (name.starts_with("--")) {
+            if (auto const equals = name.find('='); equals != std::string_view::npos) {
+                inline_value = name.substr(equals + 1);
+                name = name.substr(0, equals);
+            }
+        }
+        OptionRow const* const row = find_option(name);
+        if (!row)
+            return OptionError { "unknown option " + quoted(arguments[i]) };
+
+        std::string_view value;
+        if (row->value.empty()) {
+            if (inline_value)
+                return OptionError { std::string(name) + " takes no value" };
+        } else if (inline_value) {
+            value = *inline_value;
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return OptionError { std::string(name) + " needs a value" };
+        }
+
+        if (std::string error = row->read(parse, name, value); !error.empty())
+            return OptionError { std::move(error) };
+        if (parse.finished)
+            return *parse.finished;
+        given.emplace_back(name, row);
+    }
+
+    unsigned const chosen = host_bit(parse.options.host);
+    for (auto const& [name, row] : given) {
+        if (row->hosts != program && (row->hosts & chosen) == 0)
+            return OptionError { wrong_host(name, row->hosts) };
+    }
+    if (std::string error = check_recording(parse.options.headless, given); !error.empty())
+        return OptionError { std::move(error) };
+    return parse.options;
 }
 
 }  // namespace hosts

@@ -1,9 +1,20 @@
 // The command line. The options belong to the hosts, not to the intro: with
 // no arguments the program is the intro itself, in a window.
+//
+// Every option is one row of the table in options.cpp: its names, the value
+// it takes, the hosts that take it, its help and how its value is read.
+// Parsing and the --help text both come from that table. Each host's part of
+// the result is that host's own settings struct, which is where its defaults
+// live.
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include "hosts/common/config_file.h"
+#include "hosts/common/run_settings.h"
+#include "hosts/headless/headless_settings.h"
+#include "hosts/terminal/terminal_settings.h"
+#include "hosts/window/window_settings.h"
+#include "intro/banner_typer.h"
+
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,32 +23,20 @@
 namespace hosts {
 
 enum class HostKind { window, terminal, headless };
-enum class AspectMode { four_by_three, square };
-enum class ScaleFilter { sharp, nearest };
-enum class TerminalColours { automatic, ansi16, indexed256, direct24 };
 
 struct Options {
     HostKind host = HostKind::window;
     bool host_given = false;
 
-    // Headless.
-    std::uint64_t iterations = 0;
-    std::string screenshot_path;
-    std::string recording_path;
-    std::uint32_t iterations_per_frame = 10;
+    // The banner and the credit lines, for every host.
+    intro::BannerTexts texts;
+    // --config FILE; empty for the default file.
+    std::string config_path;
 
-    // Window.
-    bool fullscreen = false;
-    std::optional<std::pair<int, int>> window_size;
-    AspectMode aspect = AspectMode::four_by_three;
-    ScaleFilter filter = ScaleFilter::sharp;
-    // Main-loop iterations per second; nullopt runs the loop flat out.
-    std::optional<std::uint32_t> iterations_per_second = default_iterations_per_second;
-
-    // Terminal.
-    TerminalColours colours = TerminalColours::automatic;
-
-    static constexpr std::uint32_t default_iterations_per_second = 250;
+    RunSettings run;
+    WindowSettings window;
+    TerminalSettings terminal;
+    HeadlessSettings headless;
 };
 
 struct ShowHelp { };
@@ -48,10 +47,12 @@ struct OptionError {
 
 using ParseResult = std::variant<Options, ShowHelp, ShowVersion, OptionError>;
 
-ParseResult parse_options(std::vector<std::string_view> const& arguments);
+// Parses the command line. The lines of `config`, when given, come first,
+// so the command line wins; errors in them read "FILE:LINE: reason".
+ParseResult parse_options(std::vector<std::string_view> const& arguments, ConfigFile const* config = nullptr);
 
 // The text of --help; the README repeats it.
-std::string_view usage_text();
+std::string const& usage_text();
 std::string_view version_text();
 
 }  // namespace hosts

@@ -4,7 +4,7 @@
 
 #include "intro/keyboard.h"
 
-#include <csignal>
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -25,16 +25,38 @@ public:
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT ask the run to stop; hosts check
 // `stop_requested()` between iterations and end the run as a key would.
-// SIGPIPE is ignored, so a closed output never kills the process.
+// SIGPIPE is ignored, so a closed output never kills the process. A stop
+// signal whose disposition was inherited as ignored (nohup, a background job
+// of a shell without job control) stays ignored.
 void install_stop_signals();
 bool stop_requested();
 int stop_signal();
+// How many stop requests have come so far: a wait that must end at the next
+// one compares it with the count at its start.
+int stop_request_count();
 void request_stop(int signal_number);
 
-// Writes all of `text` to standard output, giving up quietly on errors (a
-// closed or full output must not crash or hang the run).
-void write_standard_output(std::string_view text);
+// The exit status of a run that would otherwise end with `status`: 128 + N
+// when signal N asked it to stop, as shells and service managers expect.
+int exit_status_after_stop(int status);
+
+// Sleeps until `deadline` on the monotonic clock, or less when a signal
+// comes.
+void sleep_until(std::chrono::steady_clock::time_point deadline);
+
+// Writes all of `text` to `descriptor`. Gives up, returning false, on an
+// error, when a stop signal that comes during the write cuts it short, and
+// when a non-blocking descriptor (a parent may have left O_NONBLOCK on the
+// shared description) takes nothing for 5 s: an output that no longer reads
+// must not hang the end of the run. Any other interrupted write is carried
+// on.
+bool write_all(int descriptor, std::string_view text);
+
+// Writes all of `text` to standard output; false when that failed (a
+// closed or full output must not crash or hang the run, but the exit status
+// says so).
+bool write_standard_output(std::string_view text);
 // The same for standard error, which carries the hosts' one-line reasons.
-void write_standard_error(std::string_view text);
+bool write_standard_error(std::string_view text);
 
 }  // namespace hosts

@@ -1,9 +1,11 @@
 #include "hosts/common/host.h"
 #include "hosts/common/process.h"
+#include "hosts/common/run_loop.h"
 #include "intro/error_report.h"
 
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,16 +29,20 @@ void wait_for_terminal_key()
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
-void report_run_time_error(display::RunTimeError const& error, bool input_redirected)
+// The report of a run-time error, and the prompt with its key wait at the
+// console. Either way the run ended in failure: the result is the exit
+// status, 1 (also when the report could not be written).
+int report_run_time_error(display::RunTimeError const& error, bool input_redirected)
 {
+    constexpr int failure = 1;
     write_standard_output(intro::format_error_report(error));
     // The prompt and the key wait only make sense with a person at the console.
     if (input_redirected || !standard_output_is_terminal() || isatty(STDIN_FILENO) != 1)
-        return;
+        return failure;
     write_standard_output(intro::line_end);
     write_standard_output(intro::continue_prompt);
     // The pause is a count of empty loop rounds, so its length depends on
-    // the machine, as it did.
+    // the machine.
     volatile long round = 0;
     while (round < intro::prompt_busy_wait_rounds) {
         long const next = round + 1;
@@ -45,6 +51,7 @@ void report_run_time_error(display::RunTimeError const& error, bool input_redire
     tcflush(STDIN_FILENO, TCIFLUSH);
     wait_for_terminal_key();
     write_standard_output(intro::line_end);
+    return failure;
 }
 
 }  // namespace
@@ -55,31 +62,52 @@ int run_without_display(std::string const& reason)
     if (!reason.empty()) {
         write_standard_error("bbs-intro: " + reason + "\n");
     }
-    report_run_time_error(
+    int const status = report_run_time_error(
         display::RunTimeError(display::RunTimeErrorNumber::illegal_function_call, "graphics_surface.set_screen_mode"),
         standard_input_is_redirected());
-    return 0;
+    return exit_status_after_stop(status);
 }
 
-int run_intro(Host& host)
+int run_intro(Host& host, RunSettings const& settings, intro::BannerTexts const& texts)
 {
     install_stop_signals();
-    bool const redirected = standard_input_is_redirected();
+    // Standard input is the keyboard's business: a host without one leaves
+    // it alone, whatever it is connected to.
+    bool const keyboard_host = host.has_keyboard();
+    bool const redirected = keyboard_host && standard_input_is_redirected();
+    bool const no_prompt = redirected || !keyboard_host;
     intro::KeyQueue keys;
     StandardInputBytes standard_input;
     intro::KeyboardInput const keyboard { &keys, redirected ? &standard_input : nullptr };
-    // The raster is large; the driver lives on the heap, made once, before set-up.
-    auto driver = std::make_unique<intro::IntroDriver>(keyboard);
+
+    // The raster is large; the driver lives on the heap, made once, before
+    // set-up. Memory that runs out for the intro's own state (the surface,
+    // the star tables) is run-time error 7, as it was on the PC; the host is
+    // given the display back before the report, as after any run-time error.
+    std::unique_ptr<intro::IntroDriver> driver;
+    try {
+        driver = std::make_unique<intro::IntroDriver>(keyboard, texts);
+    } catch (std::bad_alloc const&) {
+        host.abandon();
+        return exit_status_after_stop(report_run_time_error(
+            display::RunTimeError(display::RunTimeErrorNumber::out_of_memory, "intro_driver.run_intro"), no_prompt));
+    }
+    RunLoop loop(host, *driver, keys, keyboard, settings);
 
     try {
         driver->set_up();
-        host.run(*driver, keys);
+        loop.run();
     } catch (display::RunTimeError const& error) {
-        int const status = host.close(*driver);
-        report_run_time_error(error, redirected);
-        return status;
+        // The display is given back before the report, so that it is seen.
+        host.close(*driver, loop.iterations());
+        return exit_status_after_stop(report_run_time_error(error, no_prompt));
+    } catch (std::bad_alloc const&) {
+        // The host's own buffers (the intro's iterations allocate nothing).
+        host.close(*driver, loop.iterations());
+        write_standard_error("bbs-intro: out of memory\n");
+        return exit_status_after_stop(1);
     }
-    return host.close(*driver);
+    return exit_status_after_stop(host.close(*driver, loop.iterations()));
 }
 
 }  // namespace hosts

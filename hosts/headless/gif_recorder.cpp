@@ -3,7 +3,6 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace hosts {
@@ -22,10 +21,51 @@ constexpr GifByteType display_aspect_byte = static_cast<GifByteType>(350.0 / 480
 
 }  // namespace
 
-int gif_frame_delay(unsigned iterations_per_frame, unsigned iterations_per_second)
+int unused_colour(
+    display::Raster const& pixels, display::Raster const& previous, int left, int top, int right, int bottom)
 {
-    double const centiseconds = 100.0 * iterations_per_frame / std::max(1u, iterations_per_second);
-    return std::max(2, static_cast<int>(std::lround(centiseconds)));
+    unsigned used = 0;
+    for (int y = top; y <= bottom; ++y) {
+        auto const offset = static_cast<std::size_t>(y) * display::raster_width;
+        for (int x = left; x <= right; ++x) {
+            std::uint8_t const colour = pixels[offset + static_cast<std::size_t>(x)];
+            if (colour != previous[offset + static_cast<std::size_t>(x)])
+                used |= 1u << (colour & 0x0Fu);
+        }
+    }
+    for (int colour = 0; colour < 16; ++colour) {
+        if ((used & (1u << colour)) == 0)
+            return colour;
+    }
+    return -1;
+}
+
+void mask_unchanged(std::span<std::uint8_t const> row, std::span<std::uint8_t const> previous_row,
+    std::uint8_t transparent, std::uint8_t* out)
+{
+    for (std::size_t x = 0; x < row.size(); ++x)
+        out[x] = row[x] == previous_row[x] ? transparent : row[x];
+}
+
+GifFrameDelays::GifFrameDelays(std::uint32_t iterations_per_frame, std::uint32_t iterations_per_second)
+    : m_per_frame(std::uint64_t { 100 } * iterations_per_frame)
+    , m_per_second(iterations_per_second)
+{
+    // An unplayable interval is refused where it is given; here it is held
+    // at the nearest playable delay rather than wrapping in 16 bits.
+    if (!playable(iterations_per_frame, iterations_per_second)) {
+        m_per_second = std::max<std::uint64_t>(m_per_second, 1);
+        m_per_frame = std::clamp(m_per_frame, shortest * m_per_second, longest * m_per_second);
+    }
+}
+
+int GifFrameDelays::next()
+{
+    // Hundredths of a second times the iterations per second.
+    std::uint64_t const owed = m_per_frame + m_carried;
+    std::uint64_t const delay = owed / m_per_second;
+    m_carried = owed % m_per_second;
+    return static_cast<int>(delay);
 }
 
 GifRecorder::~GifRecorder()
@@ -48,7 +88,7 @@ std::string GifRecorder::fail(std::string const& why)
     return m_file.failure(why);
 }
 
-std::string GifRecorder::open(std::string const& path, display::Palette const& palette, int frame_delay_centiseconds)
+std::string GifRecorder::open(std::string const& path, display::Palette const& palette, GifFrameDelays delays)
 {
     if (std::string const error = m_file.open(path); !error.empty())
         return error;
@@ -56,7 +96,7 @@ std::string GifRecorder::open(std::string const& path, display::Palette const& p
     m_gif = EGifOpen(m_file.file(), write_to_file, &error);
     if (!m_gif)
         return fail(GifErrorString(error));
-    m_delay = frame_delay_centiseconds;
+    m_delays = delays;
     m_frames = 0;
     m_line.resize(display::raster_width);
 
@@ -118,20 +158,31 @@ std::string GifRecorder::add_frame(display::Raster const& pixels)
             left = right = top = bottom = 0;
     }
 
-    GraphicsControlBlock control {};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.DelayTime = m_delay;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    std::size_t const length = EGifGCBToExtension(&control, extension);
     int const width = right - left + 1;
     int const height = bottom - top + 1;
+    // Unchanged pixels inside the rectangle are stored as a colour that no
+    // changed pixel takes, marked transparent: the previous frame shows
+    // through them, and their long runs cost the encoder next to nothing.
+    int const transparent = m_frames > 0 ? unused_colour(pixels, m_previous, left, top, right, bottom) : -1;
+
+    GraphicsControlBlock control {};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = m_delays.next();
+    control.TransparentColor = transparent >= 0 ? transparent : NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    std::size_t const length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK
         || EGifPutImageDesc(m_gif, left, top, width, height, false, nullptr) != GIF_OK)
         return fail(GifErrorString(m_gif->Error));
     for (int y = top; y <= bottom; ++y) {
-        auto const row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * display::raster_width + left;
-        std::copy(row, row + width, m_line.begin());
+        auto const offset = static_cast<std::ptrdiff_t>(y) * display::raster_width + left;
+        if (transparent >= 0) {
+            mask_unchanged(std::span { pixels.data() + offset, static_cast<std::size_t>(width) },
+                std::span { m_previous.data() + offset, static_cast<std::size_t>(width) },
+                static_cast<std::uint8_t>(transparent), m_line.data());
+        } else {
+            std::copy_n(pixels.begin() + offset, width, m_line.begin());
+        }
         if (EGifPutLine(m_gif, m_line.data(), width) != GIF_OK)
             return fail(GifErrorString(m_gif->Error));
     }

@@ -1,22 +1,128 @@
 #include "hosts/headless/headless_host.h"
 
+#include "hosts/common/message_text.h"
 #include "hosts/common/process.h"
 #include "hosts/headless/png_writer.h"
+#include "hosts/headless/replacement_file.h"
+#include "hosts/headless/share_picture.h"
+#include "hosts/terminal/ansi_art.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <unistd.h>
 
 namespace hosts {
 
 namespace {
+
+// Without a recording, how many iterations go between looks at the
+// progress line: a few microseconds of work.
+constexpr std::uint64_t progress_interval = 256;
 
 void report(std::string const& error)
 {
     write_standard_error("bbs-intro: " + error + "\n");
 }
 
+bool has_extension(std::string_view path, std::string_view extension)
+{
+    if (path.size() <= extension.size())
+        return false;
+    std::string_view const end = path.substr(path.size() - extension.size());
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        char const c = end[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != extension[i])
+            return false;
+    }
+    return true;
+}
+
+std::string write_text_file(std::string const& path, std::string const& contents)
+{
+    ReplacementFile file;
+    if (std::string const error = file.open(path); !error.empty())
+        return error;
+    if (std::fwrite(contents.data(), 1, contents.size(), file.file()) != contents.size()) {
+        int const error = errno;
+        file.abandon();
+        return file.failure(std::strerror(error));
+    }
+    return file.commit();
+}
+
+std::string write_screenshot(std::string const& path, display::GraphicsSurface const& surface, std::uint64_t iterations,
+    std::optional<window::Size> share_size)
+{
+    if (has_extension(path, ".ans"))
+        return write_text_file(path,
+            terminal::ansi_art(
+                surface.pixels(), surface.palette(), "bbs-intro, " + std::to_string(iterations) + " iterations"));
+    if (has_extension(path, ".txt"))
+        return write_text_file(path, terminal::picture_text(surface.pixels(), surface.palette()));
+    if (share_size) {
+        SharePicture picture;
+        picture.set_up(*share_size, surface.palette());
+        std::span<std::uint32_t const> const pixels = picture.draw(surface.pixels());
+        return write_png(path, picture.size().width, picture.size().height, pixels);
+    }
+    return write_png(path, surface.pixels(), surface.palette());
+}
+
+// Runs `write`, a writer of `path` that returns a reason or an empty
+// string; memory that runs out on the way is one more reason (the file's
+// temporary goes with the writer's objects).
+template<typename Write> std::string reason_of(std::string const& path, Write&& write)
+{
+    try {
+        return write();
+    } catch (std::bad_alloc const&) {
+        return "cannot write " + quoted(path) + ": out of memory";
+    }
+}
+
+std::optional<window::Size> share_size_of(HeadlessSettings const& settings)
+{
+    if (!settings.share_size)
+        return std::nullopt;
+    return window::Size { settings.share_size->first, settings.share_size->second };
+}
+
 }  // namespace
+
+std::uint64_t video_frame_iteration(
+    std::uint64_t frame, std::uint32_t frames_per_second, std::uint32_t iterations_per_second)
+{
+    return frame * iterations_per_second / frames_per_second;
+}
+
+std::uint64_t video_frame_count(
+    std::uint64_t iterations, std::uint32_t frames_per_second, std::uint32_t iterations_per_second)
+{
+    std::uint64_t const frames = (iterations * frames_per_second + iterations_per_second - 1) / iterations_per_second;
+    return frames == 0 ? 1 : frames;
+}
 
 HeadlessHost::HeadlessHost(HeadlessSettings settings)
     : m_settings(std::move(settings))
+    , m_video_codec(video_codec_for_path(m_settings.recording_path))
+    , m_progress(!m_settings.quiet && isatty(STDERR_FILENO) == 1, m_settings.iterations, Clock::now())
 {
+}
+
+RunSettings HeadlessHost::run_settings(RunSettings const& from_command_line) const
+{
+    RunSettings run = from_command_line;
+    run.iterations_per_second = std::nullopt;
+    run.iteration_limit = m_settings.iterations;
+    // A video's frames fall 4 or 5 iterations apart at 60 per second: it
+    // looks at every iteration.
+    run.present_every = recording_video() ? 1 : recording() ? m_settings.iterations_per_frame : 0;
+    // The progress line is looked at every so often.
+    if (run.present_every == 0)
+        run.present_every = progress_interval;
+    return run;
 }
 
 bool HeadlessHost::open(std::string&)
@@ -24,52 +130,101 @@ bool HeadlessHost::open(std::string&)
     return true;
 }
 
-bool HeadlessHost::record(display::Raster const& pixels)
+bool HeadlessHost::record(display::GraphicsSurface const& surface, std::uint64_t iterations)
 {
-    m_iterations_since_frame = 0;
-    m_recording_error = m_recorder.add_frame(pixels);
+    if (!m_recorder.is_open() || !m_recording_error.empty())
+        return false;
+    m_recorded_at = iterations;
+    m_recording_error = reason_of(m_settings.recording_path, [&] { return m_recorder.add_frame(surface.pixels()); });
     return m_recording_error.empty();
 }
 
-void HeadlessHost::run(intro::IntroDriver& driver, intro::KeyQueue&)
+bool HeadlessHost::show_first_picture(
+    display::GraphicsSurface const& surface, std::uint64_t iterations, intro::KeyQueue&)
 {
-    bool const recording = !m_settings.recording_path.empty();
-    if (recording) {
-        m_recording_error = m_recorder.open(m_settings.recording_path, driver.surface().palette(),
-            gif_frame_delay(m_settings.iterations_per_frame, m_settings.playback_iterations_per_second));
+    if (!recording())
+        return true;
+    if (recording_video()) {
+        m_recording_error = reason_of(m_settings.recording_path, [&] {
+            return m_video.open(m_settings.recording_path, surface.palette(),
+                VideoSettings { .codec = *m_video_codec,
+                    .size = share_size_of(m_settings)
+                                .value_or(window::Size { display::raster_width, display::raster_height }),
+                    .frames_per_second = static_cast<int>(m_settings.frames_per_second) });
+        });
+        m_video_frames = video_frame_count(
+            m_settings.iterations, m_settings.frames_per_second, m_settings.playback_iterations_per_second);
         // The first frame is the picture the set-up left.
-        if (!m_recording_error.empty() || !record(driver.surface().pixels()))
-            return;
+        return m_recording_error.empty() && record_video(surface, iterations);
     }
-    for (std::uint64_t i = 0; i < m_settings.iterations && !stop_requested(); ++i) {
-        intro::RunState const state = driver.run_iteration();
-        // Counted also when it ended the run: its erased pair is in the last frame.
-        ++m_iterations_since_frame;
-        if (state == intro::RunState::ended)
-            return;
-        if (recording && m_iterations_since_frame == m_settings.iterations_per_frame
-            && !record(driver.surface().pixels()))
-            return;
-    }
+    m_recording_error = reason_of(m_settings.recording_path, [&] {
+        return m_recorder.open(m_settings.recording_path, surface.palette(),
+            GifFrameDelays(m_settings.iterations_per_frame, m_settings.playback_iterations_per_second));
+    });
+    // The first frame is the picture the set-up left. A recording that
+    // failed ends the run.
+    return m_recording_error.empty() && record(surface, iterations);
 }
 
-int HeadlessHost::close(intro::IntroDriver const& driver)
+bool HeadlessHost::record_video(display::GraphicsSurface const& surface, std::uint64_t iterations)
 {
+    // Frame n shows the picture after the iterations that a run at the
+    // playback pace has done at n / frames_per_second.
+    while (m_recording_error.empty() && m_video.is_open() && m_video.frame_count() < std::int64_t(m_video_frames)
+        && video_frame_iteration(static_cast<std::uint64_t>(m_video.frame_count()), m_settings.frames_per_second,
+               m_settings.playback_iterations_per_second)
+            <= iterations)
+        m_recording_error = m_video.add_frame(surface.pixels());
+    return m_recording_error.empty();
+}
+
+bool HeadlessHost::present(display::GraphicsSurface const& surface, std::uint64_t iterations)
+{
+    if (std::string const line = m_progress.update(iterations, Clock::now()); !line.empty())
+        write_standard_error(line);
+    if (recording_video())
+        return record_video(surface, iterations);
+    // One frame every so many iterations, whether the picture changed or not.
+    if (recording() && iterations - m_recorded_at >= m_settings.iterations_per_frame)
+        return record(surface, iterations);
+    return true;
+}
+
+void HeadlessHost::wait_until(Clock::time_point deadline, intro::KeyQueue&)
+{
+    if (deadline > Clock::now())
+        sleep_until(deadline);
+}
+
+int HeadlessHost::close(intro::IntroDriver const& driver, std::uint64_t iterations)
+{
+    if (std::string const clear = m_progress.finish(); !clear.empty())
+        write_standard_error(clear);
     int status = 0;
     if (m_recorder.is_open()) {
-        // The last frame shows the picture the run left, however it ended.
-        if (m_iterations_since_frame > 0 || m_recorder.frame_count() == 0)
-            record(driver.surface().pixels());
+        // The last frame shows the picture the run left, however it ended;
+        // the iteration that ended it counts, its erased pair is in it.
+        if (iterations > m_recorded_at || m_recorder.frame_count() == 0)
+            record(driver.surface(), iterations);
         if (m_recording_error.empty())
-            m_recording_error = m_recorder.finish();
+            m_recording_error = reason_of(m_settings.recording_path, [&] { return m_recorder.finish(); });
+    }
+    if (m_video.is_open()) {
+        // A run that ended before its first frame still leaves one.
+        if (m_video.frame_count() == 0 && m_recording_error.empty())
+            m_recording_error = m_video.add_frame(driver.surface().pixels());
+        if (m_recording_error.empty())
+            m_recording_error = m_video.finish();
     }
     if (!m_recording_error.empty()) {
         report(m_recording_error);
         status = 1;
     }
     if (!m_settings.screenshot_path.empty()) {
-        std::string const error
-            = write_png(m_settings.screenshot_path, driver.surface().pixels(), driver.surface().palette());
+        std::string const error = reason_of(m_settings.screenshot_path, [&] {
+            return write_screenshot(
+                m_settings.screenshot_path, driver.surface(), iterations, share_size_of(m_settings));
+        });
         if (!error.empty()) {
             report(error);
             status = 1;

@@ -1,5 +1,6 @@
 #include "hosts/headless/png_writer.h"
 
+#include "hosts/common/message_text.h"
 #include "hosts/headless/replacement_file.h"
 
 #include <png.h>
@@ -32,7 +33,15 @@ void on_png_warning(png_structp, png_const_charp)
 
 // Everything between setjmp and longjmp is plain data, so the jump skips no
 // destructor.
-bool encode(std::FILE* file, png_bytep const* rows, png_color const* colours, ErrorState& state)
+// The image: a 4-bit palette raster (colours set) or 8-bit RGB.
+struct Image {
+    int width = display::raster_width;
+    int height = display::raster_height;
+    png_bytep const* rows = nullptr;
+    png_color const* colours = nullptr;
+};
+
+bool encode(std::FILE* file, Image const& image, ErrorState& state)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, on_png_error, on_png_warning);
     if (!png) {
@@ -50,15 +59,33 @@ bool encode(std::FILE* file, png_bytep const* rows, png_color const* colours, Er
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, display::raster_width, display::raster_height, 4, PNG_COLOR_TYPE_PALETTE,
-        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours, 16);
-    png_set_pHYs(png, info, 48, 35, PNG_RESOLUTION_UNKNOWN);
+    if (image.colours) {
+        png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 4,
+            PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_PLTE(png, info, image.colours, 16);
+        png_set_pHYs(png, info, 48, 35, PNG_RESOLUTION_UNKNOWN);
+    } else {
+        png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+            PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    }
     png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows));
+    png_write_image(png, const_cast<png_bytepp>(image.rows));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+std::string write_image(std::string const& path, Image const& image)
+{
+    ReplacementFile file;
+    if (std::string const error = file.open(path); !error.empty())
+        return error;
+    ErrorState state;
+    if (!encode(file.file(), image, state)) {
+        file.abandon();
+        return file.failure(state.message);
+    }
+    return file.commit();
 }
 
 }  // namespace
@@ -81,15 +108,28 @@ std::string write_png(std::string const& path, display::Raster const& pixels, di
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = png_color { palette[i].red, palette[i].green, palette[i].blue };
 
-    ReplacementFile file;
-    if (std::string const error = file.open(path); !error.empty())
-        return error;
-    ErrorState state;
-    if (!encode(file.file(), rows.data(), colours.data(), state)) {
-        file.abandon();
-        return file.failure(state.message);
+    return write_image(path, Image { .rows = rows.data(), .colours = colours.data() });
+}
+
+std::string write_png(std::string const& path, int width, int height, std::span<std::uint32_t const> pixels)
+{
+    auto const w = static_cast<std::size_t>(width);
+    auto const h = static_cast<std::size_t>(height);
+    if (width <= 0 || height <= 0 || pixels.size() != w * h)
+        return "cannot write " + hosts::quoted(path) + ": no picture";
+    std::vector<png_byte> bytes(w * h * 3);
+    std::vector<png_bytep> rows(h);
+    for (std::size_t y = 0; y < h; ++y) {
+        png_bytep row = bytes.data() + y * w * 3;
+        rows[y] = row;
+        for (std::size_t x = 0; x < w; ++x) {
+            std::uint32_t const colour = pixels[y * w + x];
+            row[3 * x] = static_cast<png_byte>(colour >> 16);
+            row[3 * x + 1] = static_cast<png_byte>(colour >> 8);
+            row[3 * x + 2] = static_cast<png_byte>(colour);
+        }
     }
-    return file.commit();
+    return write_image(path, Image { .width = width, .height = height, .rows = rows.data() });
 }
 
 }  // namespace hosts

@@ -11,11 +11,17 @@
 #include "display/graphics_surface.h"
 #include "display/palette.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace hosts {
 
 // Returns an empty string on success, otherwise a one-line reason.
 std::string write_png(std::string const& path, display::Raster const& pixels, display::Palette const& palette);
+
+// Writes a picture of `width` by `height` 0xAARRGGBB words (a scaled
+// raster) as an 8-bit RGB PNG with square pixels, in the same safe way.
+std::string write_png(std::string const& path, int width, int height, std::span<std::uint32_t const> pixels);
 
 }  // namespace hosts

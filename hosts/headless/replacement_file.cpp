@@ -1,12 +1,105 @@
 #include "hosts/headless/replacement_file.h"
 
+#include "hosts/common/message_text.h"
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace hosts {
+
+namespace {
+
+// The directory part of `path` (with its slash) and the name in it.
+std::pair<std::string, std::string> split_directory(std::string const& path)
+{
+    std::size_t const slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return { "", path };
+    return { path.substr(0, slash + 1), path.substr(slash + 1) };
+}
+
+// The name a link at `path` leads to when what it names is not there yet
+// (links to links followed, as the kernel would when creating the file),
+// otherwise `path` itself.
+std::string followed_links(std::string path)
+{
+    // The kernel's own limit on links followed in one lookup.
+    constexpr int most_links = 40;
+    for (int followed = 0; followed < most_links; ++followed) {
+        struct stat link { };
+        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return path;
+        std::string contents(PATH_MAX, '\0');
+        ssize_t const length = readlink(path.c_str(), contents.data(), contents.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= contents.size())
+            return path;
+        contents.resize(static_cast<std::size_t>(length));
+        path = contents.front() == '/' ? contents : split_directory(path).first + contents;
+    }
+    return path;
+}
+
+// The file that a write to `path` replaces: an existing file through any
+// links to it, a new file where a link leads, otherwise `path` itself.
+std::string resolved_target(std::string const& path)
+{
+    struct stat existing { };
+    if (stat(path.c_str(), &existing) != 0)
+        return followed_links(path);
+    char* const resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+constexpr std::string_view temporary_suffix = ".partial-XXXXXX";
+
+}  // namespace
+
+std::string temporary_name_pattern(std::string const& target)
+{
+    auto const [directory, name] = split_directory(target);
+    long name_max = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    if (name_max <= 0)
+        name_max = 255;
+    auto const longest = static_cast<std::size_t>(name_max);
+    // The target's name with the suffix, shortened where that would not fit
+    // (never inside a UTF-8 sequence), so any name that fits has a
+    // temporary that fits.
+    std::size_t keep = name.size();
+    if (keep + temporary_suffix.size() > longest) {
+        keep = longest > temporary_suffix.size() ? longest - temporary_suffix.size() : 0;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return directory + name.substr(0, keep) + std::string(temporary_suffix);
+}
+
+bool same_replacement_target(std::string const& first, std::string const& second)
+{
+    auto const identity = [](std::string const& path) -> std::optional<std::tuple<dev_t, ino_t, std::string>> {
+        auto const [directory, name] = split_directory(resolved_target(path));
+        struct stat status { };
+        if (name.empty() || stat(directory.empty() ? "." : directory.c_str(), &status) != 0)
+            return std::nullopt;
+        return std::tuple { status.st_dev, status.st_ino, name };
+    };
+    auto const a = identity(first);
+    auto const b = identity(second);
+    if (a && b)
+        return *a == *b;
+    return resolved_target(first) == resolved_target(second);
+}
 
 ReplacementFile::~ReplacementFile()
 {
@@ -17,17 +110,11 @@ std::string ReplacementFile::open(std::string const& path)
 {
     abandon();
     m_path = path;
-    m_target = path;
     struct stat existing { };
-    if (stat(path.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode))
-            return failure("not a regular file");
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            m_target = resolved;
-            std::free(resolved);
-        }
-    }
-    std::string temporary = m_target + ".partial-XXXXXX";
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return failure("not a regular file");
+    m_target = resolved_target(path);
+    std::string temporary = temporary_name_pattern(m_target);
     int const fd = mkstemp(temporary.data());
     if (fd < 0)
         return failure(std::strerror(errno));
@@ -68,6 +155,11 @@ std::string ReplacementFile::commit()
     }
     m_temporary.clear();
     return {};
+}
+
+std::string ReplacementFile::failure(std::string const& why) const
+{
+    return "cannot write " + quoted(m_path) + ": " + why;
 }
 
 void ReplacementFile::abandon()

@@ -3,8 +3,9 @@
 // never leaves a truncated file behind under the requested name.
 //
 // The target is a regular file or a new file. A link is followed, so the
-// link stays and the file it names is replaced; anything else (a device, a
-// pipe, a directory) is refused rather than renamed over. The new file gets
+// link stays and the file it names is replaced (or made, where it is not
+// there yet); anything else (a device, a pipe, a directory) is refused
+// rather than renamed over. The new file gets
 // the mode any new file would get under the umask.
 #pragma once
 
@@ -26,14 +27,17 @@ public:
     std::string open(std::string const& path);
     // The temporary file, for writing.
     std::FILE* file() const { return m_file; }
+    // Its name, for a library that opens the file itself; what it writes
+    // there is committed or abandoned the same way.
+    std::string const& temporary_path() const { return m_temporary; }
     // Flushes, syncs, closes and renames into place; an empty string on
     // success, otherwise a one-line reason (and the temporary is gone).
     std::string commit();
     // Gives up: closes and removes the temporary file.
     void abandon();
 
-    // The one-line reason for a failure of this file: "cannot write PATH: why".
-    std::string failure(std::string const& why) const { return "cannot write " + m_path + ": " + why; }
+    // The one-line reason for a failure of this file: "cannot write 'PATH': why".
+    std::string failure(std::string const& why) const;
 
 private:
     std::string m_path;
@@ -41,5 +45,15 @@ private:
     std::string m_temporary;
     std::FILE* m_file = nullptr;
 };
+
+// The temporary name (a mkstemp pattern) for replacing `target`: beside it,
+// and no longer than the longest name its directory takes whenever the
+// target's own name fits.
+std::string temporary_name_pattern(std::string const& target);
+
+// Whether writing `first` and `second` would replace the same file: the
+// same name in the same directory once links (also to a file not there
+// yet) and spellings such as ./ are resolved.
+bool same_replacement_target(std::string const& first, std::string const& second);
 
 }  // namespace hosts

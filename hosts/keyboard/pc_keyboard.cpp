@@ -1,5 +1,3 @@
-// The tables below are aligned by hand; the formatter leaves this file alone.
-// clang-format off
 #include "hosts/keyboard/pc_keyboard.h"
 
 namespace keyboard {
@@ -12,7 +10,7 @@ namespace {
 constexpr std::uint16_t none = 0xFFFF;
 
 enum class RowKind : std::uint8_t {
-    plain,   // normal / shifted / ctrl / alt as written
+    plain,  // normal / shifted / ctrl / alt as written
     letter,  // Caps Lock swaps normal and shifted
     keypad,  // normal is the cursor form, shifted the digit form; Num Lock XOR Shift picks
 };
@@ -25,55 +23,62 @@ struct KeyRow {
     std::uint16_t alt = none;
 };
 
-constexpr std::uint16_t word(unsigned scan, unsigned character) {
+constexpr std::uint16_t word(unsigned scan, unsigned character)
+{
     return static_cast<std::uint16_t>(scan << 8 | character);
 }
 
-constexpr KeyRow plain(std::uint16_t normal, std::uint16_t shifted, std::uint16_t ctrl,
-    std::uint16_t alt) {
-    return {RowKind::plain, normal, shifted, ctrl, alt};
+constexpr KeyRow plain(std::uint16_t normal, std::uint16_t shifted, std::uint16_t ctrl, std::uint16_t alt)
+{
+    return { RowKind::plain, normal, shifted, ctrl, alt };
 }
 
 // Ctrl+letter is the letter's position in the alphabet; Alt+letter is the bare
 // scan code.
-constexpr KeyRow letter(unsigned scan, char lower) {
-    const auto code = static_cast<unsigned char>(lower);
-    return {RowKind::letter, word(scan, code), word(scan, code - 0x20u), word(scan, code - 0x60u),
-        word(scan, 0)};
+constexpr KeyRow letter(unsigned scan, char lower)
+{
+    auto const code = static_cast<unsigned char>(lower);
+    return { RowKind::letter, word(scan, code), word(scan, code - 0x20u), word(scan, code - 0x60u), word(scan, 0) };
 }
 
 // Alt with the digits row reports 0x78 for 1 up to 0x81 for 0; Ctrl has an
 // entry only for 2, 6 (and minus, below).
-constexpr KeyRow digit(unsigned scan, char unshifted, char shifted, std::uint16_t ctrl) {
-    return plain(word(scan, static_cast<unsigned char>(unshifted)),
-        word(scan, static_cast<unsigned char>(shifted)), ctrl, word(scan + 0x76u, 0));
+constexpr KeyRow digit(unsigned scan, char unshifted, char shifted, std::uint16_t ctrl)
+{
+    return plain(word(scan, static_cast<unsigned char>(unshifted)), word(scan, static_cast<unsigned char>(shifted)),
+        ctrl, word(scan + 0x76u, 0));
 }
 
-constexpr KeyRow punctuation(unsigned scan, char unshifted, char shifted, std::uint16_t ctrl) {
-    return plain(word(scan, static_cast<unsigned char>(unshifted)),
-        word(scan, static_cast<unsigned char>(shifted)), ctrl, word(scan, 0));
+constexpr KeyRow punctuation(unsigned scan, char unshifted, char shifted, std::uint16_t ctrl)
+{
+    return plain(word(scan, static_cast<unsigned char>(unshifted)), word(scan, static_cast<unsigned char>(shifted)),
+        ctrl, word(scan, 0));
 }
 
 // F1-F10: scan 0x3B-0x44, Shift 0x54-0x5D, Ctrl 0x5E-0x67, Alt 0x68-0x71.
-constexpr KeyRow function_key(unsigned index) {
-    return plain(word(0x3Bu + index, 0), word(0x54u + index, 0), word(0x5Eu + index, 0),
-        word(0x68u + index, 0));
+constexpr KeyRow function_key(unsigned index)
+{
+    return plain(word(0x3Bu + index, 0), word(0x54u + index, 0), word(0x5Eu + index, 0), word(0x68u + index, 0));
 }
 
 // The grey keys report character code 0xE0 with the scan code of the keypad
 // key they copy; Shift makes no difference; Alt gives the enhanced Alt code.
-constexpr KeyRow grey(unsigned scan, unsigned ctrl_scan, unsigned alt_scan) {
+constexpr KeyRow grey(unsigned scan, unsigned ctrl_scan, unsigned alt_scan)
+{
     return plain(word(scan, 0xE0), word(scan, 0xE0), word(ctrl_scan, 0xE0), word(alt_scan, 0));
 }
 
 // Alt with a keypad digit starts the Alt+keypad character entry, which queues
 // nothing on the press.
-constexpr KeyRow keypad(unsigned scan, char digit_form, unsigned ctrl_scan) {
-    return {RowKind::keypad, word(scan, 0), word(scan, static_cast<unsigned char>(digit_form)),
-        word(ctrl_scan, 0), none};
+constexpr KeyRow keypad(unsigned scan, char digit_form, unsigned ctrl_scan)
+{
+    return { RowKind::keypad, word(scan, 0), word(scan, static_cast<unsigned char>(digit_form)), word(ctrl_scan, 0),
+        none };
 }
 
-constexpr KeyRow row_for(PhysicalKey key) {
+constexpr KeyRow row_for(PhysicalKey key)
+{
+    // clang-format off
     switch (key) {
     case PhysicalKey::a: return letter(0x1E, 'a');
     case PhysicalKey::b: return letter(0x30, 'b');
@@ -205,29 +210,36 @@ constexpr KeyRow row_for(PhysicalKey key) {
     case PhysicalKey::right_gui:
     case PhysicalKey::menu: return KeyRow{};
     }
-    return KeyRow{};
+    // clang-format on
+    return KeyRow {};
 }
 
-std::uint16_t pick_word(const KeyRow& row, Modifiers modifiers) {
-    if (modifiers.alt) return row.alt;
-    if (modifiers.ctrl) return row.ctrl;
+std::uint16_t pick_word(KeyRow const& row, Modifiers modifiers)
+{
+    if (modifiers.alt)
+        return row.alt;
+    if (modifiers.ctrl)
+        return row.ctrl;
     bool shifted = modifiers.shift;
-    if (row.kind == RowKind::letter && modifiers.caps_lock) shifted = !shifted;
-    if (row.kind == RowKind::keypad && modifiers.num_lock) shifted = !shifted;
+    if (row.kind == RowKind::letter && modifiers.caps_lock)
+        shifted = !shifted;
+    if (row.kind == RowKind::keypad && modifiers.num_lock)
+        shifted = !shifted;
     return shifted ? row.shifted : row.normal;
 }
 
 }  // namespace
 
-std::optional<intro::PcKeystroke> translate_key(PhysicalKey key, Modifiers modifiers) {
-    const bool is_delete = key == PhysicalKey::delete_key || key == PhysicalKey::keypad_period;
-    if (is_delete && modifiers.ctrl && modifiers.alt) return std::nullopt;  // restarts the machine
+std::optional<intro::PcKeystroke> translate_key(PhysicalKey key, Modifiers modifiers)
+{
+    bool const is_delete = key == PhysicalKey::delete_key || key == PhysicalKey::keypad_period;
+    if (is_delete && modifiers.ctrl && modifiers.alt)
+        return std::nullopt;  // restarts the machine
 
-    const std::uint16_t value = pick_word(row_for(key), modifiers);
-    if (value == none) return std::nullopt;
-    return intro::PcKeystroke{static_cast<std::uint8_t>(value & 0xFFu),
-        static_cast<std::uint8_t>(value >> 8)};
+    std::uint16_t const value = pick_word(row_for(key), modifiers);
+    if (value == none)
+        return std::nullopt;
+    return intro::PcKeystroke { static_cast<std::uint8_t>(value & 0xFFu), static_cast<std::uint8_t>(value >> 8) };
 }
 
 }  // namespace keyboard
-// clang-format on

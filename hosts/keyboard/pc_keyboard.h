@@ -30,8 +30,6 @@
 // lock states and toggles them itself; a repeated key is simply another
 // press. The reported character code is never 0xF0: the enhanced services
 // turn the BIOS's internal 0xF0 fill-ins into 0 before returning them.
-// The tables below are aligned by hand; the formatter leaves this file alone.
-// clang-format off
 #pragma once
 
 #include "intro/pc_keystroke.h"
@@ -43,6 +41,7 @@
 namespace keyboard {
 
 // The keys of a US 101/104-key keyboard, by position.
+// clang-format off
 enum class PhysicalKey : std::uint8_t {
     // Letters.
     a, b, c, d, e, f, g, h, i, j, k, l, m,
@@ -68,6 +67,7 @@ enum class PhysicalKey : std::uint8_t {
     left_shift, right_shift, left_ctrl, right_ctrl, left_alt, right_alt,
     left_gui, right_gui, menu,
 };
+// clang-format on
 
 inline constexpr std::size_t physical_key_count = static_cast<std::size_t>(PhysicalKey::menu) + 1;
 
@@ -87,4 +87,3 @@ struct Modifiers {
 std::optional<intro::PcKeystroke> translate_key(PhysicalKey key, Modifiers modifiers);
 
 }  // namespace keyboard
-// clang-format on

@@ -1,8 +1,7 @@
-// The tables below are aligned by hand; the formatter leaves this file alone.
-// clang-format off
 #include "hosts/keyboard/terminal_input_decoder.h"
 
 #include "hosts/keyboard/pc_keyboard.h"
+#include "intro/code_page_437.h"
 
 #include <array>
 
@@ -12,62 +11,6 @@ namespace {
 
 using intro::PcKeystroke;
 
-// Code page 437, all 256 characters.
-constexpr std::array<char32_t, 256> make_cp437_table() {
-    constexpr char32_t control_forms[32] = {
-        //      ☺       ☻       ♥       ♦       ♣       ♠       •
-        0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-        // ◘    ○       ◙       ♂       ♀       ♪       ♫       ☼
-        0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-        // ►    ◄       ↕       ‼       ¶       §       ▬       ↨
-        0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-        // ↑    ↓       →       ←       ∟       ↔       ▲       ▼
-        0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
-    };
-    constexpr char32_t upper_half[128] = {
-        // Ç    ü       é       â       ä       à       å       ç
-        0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-        // ê    ë       è       ï       î       ì       Ä       Å
-        0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-        // É    æ       Æ       ô       ö       ò       û       ù
-        0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-        // ÿ    Ö       Ü       ¢       £       ¥       ₧       ƒ
-        0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-        // á    í       ó       ú       ñ       Ñ       ª       º
-        0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-        // ¿    ⌐       ¬       ½       ¼       ¡       «       »
-        0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-        // ░    ▒       ▓       │       ┤       ╡       ╢       ╖
-        0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-        // ╕    ╣       ║       ╗       ╝       ╜       ╛       ┐
-        0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-        // └    ┴       ┬       ├       ─       ┼       ╞       ╟
-        0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-        // ╚    ╔       ╩       ╦       ╠       ═       ╬       ╧
-        0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-        // ╨    ╤       ╥       ╙       ╘       ╒       ╓       ╫
-        0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-        // ╪    ┘       ┌       █       ▄       ▌       ▐       ▀
-        0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-        // α    ß       Γ       π       Σ       σ       µ       τ
-        0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-        // Φ    Θ       Ω       δ       ∞       φ       ε       ∩
-        0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-        // ≡    ±       ≥       ≤       ⌠       ⌡       ÷       ≈
-        0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-        // °    ∙       ·       √       ⁿ       ²       ■       (no-break space)
-        0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-    };
-    std::array<char32_t, 256> table{};
-    for (std::size_t code = 0; code < 32; ++code) table[code] = control_forms[code];
-    for (std::size_t code = 32; code < 127; ++code) table[code] = static_cast<char32_t>(code);
-    table[0x7F] = 0x2302;  // ⌂
-    for (std::size_t code = 0; code < 128; ++code) table[128 + code] = upper_half[code];
-    return table;
-}
-
-constexpr std::array<char32_t, 256> cp437_table = make_cp437_table();
-
 // Characters that are not in code page 437 but that its glyphs show well.
 struct LookAlike {
     char32_t character;
@@ -75,12 +18,12 @@ struct LookAlike {
 };
 
 constexpr LookAlike look_alikes[] = {
-    {0x03B2, 0xE1},  // β, drawn by the ß glyph
-    {0x2126, 0xEA},  // Ω ohm sign
-    {0x2211, 0xE4},  // ∑ n-ary summation
-    {0x2208, 0xEE},  // ∈ element of
-    {0x03D5, 0xED},  // ϕ phi symbol
-    {0x2205, 0xED},  // ∅ empty set
+    { 0x03B2, 0xE1 },  // β, drawn by the ß glyph
+    { 0x2126, 0xEA },  // Ω ohm sign
+    { 0x2211, 0xE4 },  // ∑ n-ary summation
+    { 0x2208, 0xEE },  // ∈ element of
+    { 0x03D5, 0xED },  // ϕ phi symbol
+    { 0x2205, 0xED },  // ∅ empty set
 };
 
 constexpr std::uint8_t esc = 0x1B;
@@ -91,42 +34,54 @@ struct KeyPress {
     Modifiers modifiers;
 };
 
-Modifiers combine(Modifiers a, Modifiers b) {
-    return {.shift = a.shift || b.shift, .ctrl = a.ctrl || b.ctrl, .alt = a.alt || b.alt,
-        .num_lock = a.num_lock || b.num_lock, .caps_lock = a.caps_lock || b.caps_lock};
+Modifiers combine(Modifiers a, Modifiers b)
+{
+    return { .shift = a.shift || b.shift,
+        .ctrl = a.ctrl || b.ctrl,
+        .alt = a.alt || b.alt,
+        .num_lock = a.num_lock || b.num_lock,
+        .caps_lock = a.caps_lock || b.caps_lock };
 }
 
-std::optional<KeyPress> with(std::optional<KeyPress> press, Modifiers extra) {
-    if (press) press->modifiers = combine(press->modifiers, extra);
+std::optional<KeyPress> with(std::optional<KeyPress> press, Modifiers extra)
+{
+    if (press)
+        press->modifiers = combine(press->modifiers, extra);
     return press;
 }
 
-constexpr Modifiers shift{.shift = true};
-constexpr Modifiers ctrl{.ctrl = true};
-constexpr Modifiers alt{.alt = true};
+constexpr Modifiers shift { .shift = true };
+constexpr Modifiers ctrl { .ctrl = true };
+constexpr Modifiers alt { .alt = true };
 
-std::optional<PcKeystroke> keystroke_for(const std::optional<KeyPress>& press) {
-    if (!press) return std::nullopt;
+std::optional<PcKeystroke> keystroke_for(std::optional<KeyPress> const& press)
+{
+    if (!press)
+        return std::nullopt;
     return translate_key(press->key, press->modifiers);
 }
 
-PhysicalKey offset(PhysicalKey first, unsigned by) {
+PhysicalKey offset(PhysicalKey first, unsigned by)
+{
     return static_cast<PhysicalKey>(static_cast<unsigned>(first) + by);
 }
 
 // The US key, unshifted or shifted, that types each printable ASCII
 // character: read off translate_key itself so the two cannot disagree.
-const std::array<std::optional<KeyPress>, 128>& typing_keys() {
-    static const auto table = [] {
-        std::array<std::optional<KeyPress>, 128> keys{};
-        const auto first = static_cast<unsigned>(PhysicalKey::a);
-        const auto last = static_cast<unsigned>(PhysicalKey::space);
-        for (bool shifted : {false, true}) {
+std::array<std::optional<KeyPress>, 128> const& typing_keys()
+{
+    static auto const table = [] {
+        std::array<std::optional<KeyPress>, 128> keys {};
+        auto const first = static_cast<unsigned>(PhysicalKey::a);
+        auto const last = static_cast<unsigned>(PhysicalKey::space);
+        for (bool shifted : { false, true }) {
             for (unsigned index = first; index <= last; ++index) {
-                const KeyPress press{static_cast<PhysicalKey>(index), {.shift = shifted}};
-                const auto typed = translate_key(press.key, press.modifiers);
-                if (!typed || typed->char_code < 0x20 || typed->char_code > 0x7E) continue;
-                if (!keys[typed->char_code]) keys[typed->char_code] = press;
+                KeyPress const press { static_cast<PhysicalKey>(index), { .shift = shifted } };
+                auto const typed = translate_key(press.key, press.modifiers);
+                if (!typed || typed->char_code < 0x20 || typed->char_code > 0x7E)
+                    continue;
+                if (!keys[typed->char_code])
+                    keys[typed->char_code] = press;
             }
         }
         return keys;
@@ -137,7 +92,9 @@ const std::array<std::optional<KeyPress>, 128>& typing_keys() {
 // A single byte below 0x80 other than ESC. Of the control bytes, BS, TAB and
 // CR are the keys that send them rather than Ctrl+H, Ctrl+I and Ctrl+M; LF is
 // what Ctrl+Enter types.
-std::optional<KeyPress> key_for_byte(std::uint8_t byte) {
+std::optional<KeyPress> key_for_byte(std::uint8_t byte)
+{
+    // clang-format off
     switch (byte) {
     case 0x00: return KeyPress{PhysicalKey::digit_2, ctrl};
     case 0x08:
@@ -151,26 +108,68 @@ std::optional<KeyPress> key_for_byte(std::uint8_t byte) {
     case 0x1F: return KeyPress{PhysicalKey::minus, ctrl};
     default: break;
     }
-    if (byte >= 0x01 && byte <= 0x1A) return KeyPress{offset(PhysicalKey::a, byte - 1u), ctrl};
-    if (byte >= 0x20 && byte <= 0x7E) return typing_keys()[byte];
+    // clang-format on
+    if (byte >= 0x01 && byte <= 0x1A)
+        return KeyPress { offset(PhysicalKey::a, byte - 1u), ctrl };
+    if (byte >= 0x20 && byte <= 0x7E)
+        return typing_keys()[byte];
     return std::nullopt;
+}
+
+// The keypad keys of the kitty keyboard protocol, which reports them by
+// code points of their own (57399 = keypad 0 ... 57427 = keypad 5 without
+// Num Lock), the keypad as with Num Lock on first, then as with it off.
+std::optional<KeyPress> kitty_keypad_key(unsigned code_point)
+{
+    constexpr Modifiers num_lock { .num_lock = true };
+    constexpr unsigned keypad_zero = 57399;
+    if (code_point >= keypad_zero && code_point <= keypad_zero + 9)
+        return KeyPress { offset(PhysicalKey::keypad_0, code_point - keypad_zero), num_lock };
+    // clang-format off
+    switch (code_point) {
+    case 57409: return KeyPress{PhysicalKey::keypad_period, num_lock};
+    case 57410: return KeyPress{PhysicalKey::keypad_slash, {}};
+    case 57411: return KeyPress{PhysicalKey::keypad_asterisk, {}};
+    case 57412: return KeyPress{PhysicalKey::keypad_minus, {}};
+    case 57413: return KeyPress{PhysicalKey::keypad_plus, {}};
+    case 57414: return KeyPress{PhysicalKey::keypad_enter, {}};
+    case 57417: return KeyPress{PhysicalKey::keypad_4, {}};
+    case 57418: return KeyPress{PhysicalKey::keypad_6, {}};
+    case 57419: return KeyPress{PhysicalKey::keypad_8, {}};
+    case 57420: return KeyPress{PhysicalKey::keypad_2, {}};
+    case 57421: return KeyPress{PhysicalKey::keypad_9, {}};
+    case 57422: return KeyPress{PhysicalKey::keypad_3, {}};
+    case 57423: return KeyPress{PhysicalKey::keypad_7, {}};
+    case 57424: return KeyPress{PhysicalKey::keypad_1, {}};
+    case 57425: return KeyPress{PhysicalKey::keypad_0, {}};
+    case 57426: return KeyPress{PhysicalKey::keypad_period, {}};
+    case 57427: return KeyPress{PhysicalKey::keypad_5, {}};
+    default: return std::nullopt;
+    }
+    // clang-format on
 }
 
 // The key a modified-key report (CSI 27;m;k~, CSI k;m u) names by code point.
-std::optional<KeyPress> key_for_code_point(unsigned code_point) {
-    if (code_point == esc) return KeyPress{PhysicalKey::escape, {}};
-    if (code_point < 0x80) return key_for_byte(static_cast<std::uint8_t>(code_point));
-    return std::nullopt;
+std::optional<KeyPress> key_for_code_point(unsigned code_point)
+{
+    if (code_point == esc)
+        return KeyPress { PhysicalKey::escape, {} };
+    if (code_point < 0x80)
+        return key_for_byte(static_cast<std::uint8_t>(code_point));
+    return kitty_keypad_key(code_point);
 }
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
-Modifiers modifiers_for_parameter(unsigned parameter) {
-    const unsigned bits = parameter > 0 ? parameter - 1 : 0;
-    return {.shift = (bits & 1u) != 0, .ctrl = (bits & 4u) != 0, .alt = (bits & 10u) != 0};
+Modifiers modifiers_for_parameter(unsigned parameter)
+{
+    unsigned const bits = parameter > 0 ? parameter - 1 : 0;
+    return { .shift = (bits & 1u) != 0, .ctrl = (bits & 4u) != 0, .alt = (bits & 10u) != 0 };
 }
 
 // The numbered keys of CSI n ~ (and rxvt's n ^, n $, n @).
-std::optional<KeyPress> numbered_key(unsigned number) {
+std::optional<KeyPress> numbered_key(unsigned number)
+{
+    // clang-format off
     switch (number) {
     case 1: return KeyPress{PhysicalKey::home, {}};
     case 2: return KeyPress{PhysicalKey::insert, {}};
@@ -193,11 +192,14 @@ std::optional<KeyPress> numbered_key(unsigned number) {
         return KeyPress{offset(PhysicalKey::f7, number - 31), shift};
     default: return std::nullopt;
     }
+    // clang-format on
 }
 
 // The final bytes shared by CSI and SS3 for the cursor keys, keypad 5 and
 // F1-F4.
-std::optional<KeyPress> lettered_key(std::uint8_t final_byte) {
+std::optional<KeyPress> lettered_key(std::uint8_t final_byte)
+{
+    // clang-format off
     switch (final_byte) {
     case 'A': return KeyPress{PhysicalKey::up, {}};
     case 'B': return KeyPress{PhysicalKey::down, {}};
@@ -212,10 +214,13 @@ std::optional<KeyPress> lettered_key(std::uint8_t final_byte) {
     case 'S': return KeyPress{PhysicalKey::f4, {}};
     default: return std::nullopt;
     }
+    // clang-format on
 }
 
 // rxvt's lower-case arrows: Shift after CSI, Ctrl after SS3.
-std::optional<PhysicalKey> rxvt_arrow(std::uint8_t final_byte) {
+std::optional<PhysicalKey> rxvt_arrow(std::uint8_t final_byte)
+{
+    // clang-format off
     switch (final_byte) {
     case 'a': return PhysicalKey::up;
     case 'b': return PhysicalKey::down;
@@ -223,14 +228,17 @@ std::optional<PhysicalKey> rxvt_arrow(std::uint8_t final_byte) {
     case 'd': return PhysicalKey::left;
     default: return std::nullopt;
     }
+    // clang-format on
 }
 
 // The keypad in application mode (SS3): digits as with Num Lock on.
-std::optional<KeyPress> application_keypad_key(std::uint8_t final_byte) {
-    constexpr Modifiers num_lock{.num_lock = true};
+std::optional<KeyPress> application_keypad_key(std::uint8_t final_byte)
+{
+    constexpr Modifiers num_lock { .num_lock = true };
     if (final_byte >= 'p' && final_byte <= 'y') {
-        return KeyPress{offset(PhysicalKey::keypad_0, final_byte - 'p'), num_lock};
+        return KeyPress { offset(PhysicalKey::keypad_0, final_byte - 'p'), num_lock };
     }
+    // clang-format off
     switch (final_byte) {
     case 'M': return KeyPress{PhysicalKey::keypad_enter, {}};
     case 'j': return KeyPress{PhysicalKey::keypad_asterisk, {}};
@@ -240,34 +248,40 @@ std::optional<KeyPress> application_keypad_key(std::uint8_t final_byte) {
     case 'o': return KeyPress{PhysicalKey::keypad_slash, {}};
     default: return std::nullopt;
     }
+    // clang-format on
 }
 
 // The numeric parameters of a sequence. Empty ones read as 0; of a parameter
 // with ':' sub-parameters only the first counts.
 struct Parameters {
     static constexpr std::size_t max_count = 4;
-    std::array<unsigned, max_count> values{};
+    std::array<unsigned, max_count> values {};
     std::size_t count = 0;
 
     unsigned operator[](std::size_t index) const { return index < count ? values[index] : 0; }
 };
 
-std::optional<Parameters> parse_parameters(std::span<const std::uint8_t> text) {
+std::optional<Parameters> parse_parameters(std::span<std::uint8_t const> text)
+{
     Parameters parameters;
-    if (text.empty()) return parameters;
+    if (text.empty())
+        return parameters;
     parameters.count = 1;
     bool in_sub_parameter = false;
     for (std::uint8_t byte : text) {
         if (byte == ';') {
-            if (parameters.count == Parameters::max_count) return std::nullopt;
+            if (parameters.count == Parameters::max_count)
+                return std::nullopt;
             ++parameters.count;
             in_sub_parameter = false;
         } else if (byte == ':') {
             in_sub_parameter = true;
         } else if (byte >= '0' && byte <= '9') {
-            if (in_sub_parameter) continue;
+            if (in_sub_parameter)
+                continue;
             unsigned& value = parameters.values[parameters.count - 1];
-            if (value > 0x10FFFF) return std::nullopt;
+            if (value > 0x10FFFF)
+                return std::nullopt;
             value = value * 10 + (byte - '0');
         } else {
             return std::nullopt;  // a private marker: not a key
@@ -276,18 +290,27 @@ std::optional<Parameters> parse_parameters(std::span<const std::uint8_t> text) {
     return parameters;
 }
 
-bool is_parameter_byte(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
-bool is_intermediate_byte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
-bool is_final_byte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool is_parameter_byte(std::uint8_t byte)
+{
+    return byte >= 0x30 && byte <= 0x3F;
+}
+bool is_intermediate_byte(std::uint8_t byte)
+{
+    return byte >= 0x20 && byte <= 0x2F;
+}
+bool is_final_byte(std::uint8_t byte)
+{
+    return byte >= 0x40 && byte <= 0x7E;
+}
 
 // The longest sequence body (the bytes after ESC [ or ESC O) taken as one
 // sequence; anything longer is junk and is dropped in pieces of this size.
 constexpr std::size_t max_body_length = 32;
 
 enum class BodyStatus : std::uint8_t {
-    need_more,        // the body is cut off and more may follow
-    not_a_sequence,   // no body at all: ESC [ or ESC O stands alone
-    ended,            // `length` bytes form the sequence (well-formed or not)
+    need_more,  // the body is cut off and more may follow
+    not_a_sequence,  // no body at all: ESC [ or ESC O stands alone
+    ended,  // `length` bytes form the sequence (well-formed or not)
 };
 
 struct Body {
@@ -296,168 +319,203 @@ struct Body {
     std::optional<KeyPress> press;
 };
 
-std::optional<KeyPress> csi_key(std::span<const std::uint8_t> parameter_text,
-    bool has_intermediates, std::uint8_t final_byte) {
-    if (has_intermediates) return std::nullopt;
-    const auto parameters = parse_parameters(parameter_text);
-    if (!parameters) return std::nullopt;
-    const Parameters& p = *parameters;
-    const std::size_t count = p.count;
+std::optional<KeyPress> csi_key(
+    std::span<std::uint8_t const> parameter_text, bool has_intermediates, std::uint8_t final_byte)
+{
+    if (has_intermediates)
+        return std::nullopt;
+    auto const parameters = parse_parameters(parameter_text);
+    if (!parameters)
+        return std::nullopt;
+    Parameters const& p = *parameters;
+    std::size_t const count = p.count;
 
-    if (const auto key = lettered_key(final_byte)) {
+    if (auto const key = lettered_key(final_byte)) {
         // CSI X or CSI 1;m X.
-        if (count > 2 || p[0] > 1) return std::nullopt;
+        if (count > 2 || p[0] > 1)
+            return std::nullopt;
         return with(key, modifiers_for_parameter(p[1]));
     }
-    if (const auto arrow = rxvt_arrow(final_byte)) {
-        if (count != 0) return std::nullopt;
-        return KeyPress{*arrow, shift};
+    if (auto const arrow = rxvt_arrow(final_byte)) {
+        if (count != 0)
+            return std::nullopt;
+        return KeyPress { *arrow, shift };
     }
     switch (final_byte) {
     case 'G':  // keypad 5 on the Linux console
-        if (count != 0) return std::nullopt;
-        return KeyPress{PhysicalKey::keypad_5, {}};
+        if (count != 0)
+            return std::nullopt;
+        return KeyPress { PhysicalKey::keypad_5, {} };
     case 'Z':
-        if (count > 2 || p[0] > 1) return std::nullopt;
-        return with(KeyPress{PhysicalKey::tab, shift}, modifiers_for_parameter(p[1]));
+        if (count > 2 || p[0] > 1)
+            return std::nullopt;
+        return with(KeyPress { PhysicalKey::tab, shift }, modifiers_for_parameter(p[1]));
     case '~':
         if (count == 3 && p[0] == 27) {  // modifyOtherKeys: CSI 27;m;k~
             return with(key_for_code_point(p[2]), modifiers_for_parameter(p[1]));
         }
-        if (count == 0 || count > 2) return std::nullopt;
+        if (count == 0 || count > 2)
+            return std::nullopt;
         return with(numbered_key(p[0]), modifiers_for_parameter(p[1]));
     case 'u':  // CSI k;m u (a third parameter, the text, is ignored)
-        if (count == 0 || count > 3) return std::nullopt;
+        if (count == 0 || count > 3)
+            return std::nullopt;
         return with(key_for_code_point(p[0]), modifiers_for_parameter(p[1]));
     case '^':
-        if (count != 1) return std::nullopt;
+        if (count != 1)
+            return std::nullopt;
         return with(numbered_key(p[0]), ctrl);
     case '$':
-        if (count != 1) return std::nullopt;
+        if (count != 1)
+            return std::nullopt;
         return with(numbered_key(p[0]), shift);
     case '@':
-        if (count != 1) return std::nullopt;
+        if (count != 1)
+            return std::nullopt;
         return with(numbered_key(p[0]), combine(ctrl, shift));
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
-std::optional<KeyPress> ss3_key(std::span<const std::uint8_t> parameter_text,
-    bool has_intermediates, std::uint8_t final_byte) {
-    if (has_intermediates) return std::nullopt;
-    const auto parameters = parse_parameters(parameter_text);
-    if (!parameters || parameters->count > 2) return std::nullopt;
+std::optional<KeyPress> ss3_key(
+    std::span<std::uint8_t const> parameter_text, bool has_intermediates, std::uint8_t final_byte)
+{
+    if (has_intermediates)
+        return std::nullopt;
+    auto const parameters = parse_parameters(parameter_text);
+    if (!parameters || parameters->count > 2)
+        return std::nullopt;
     // Older terminals put the modifier alone after SS3 (ESC O 5 A); others
     // write 1;m.
-    const unsigned modifier = parameters->count == 0 ? 0 : (*parameters)[parameters->count - 1];
-    const Modifiers modifiers = modifiers_for_parameter(modifier);
+    unsigned const modifier = parameters->count == 0 ? 0 : (*parameters)[parameters->count - 1];
+    Modifiers const modifiers = modifiers_for_parameter(modifier);
 
-    if (const auto key = lettered_key(final_byte)) return with(key, modifiers);
-    if (const auto arrow = rxvt_arrow(final_byte)) {
-        return with(KeyPress{*arrow, ctrl}, modifiers);
+    if (auto const key = lettered_key(final_byte))
+        return with(key, modifiers);
+    if (auto const arrow = rxvt_arrow(final_byte)) {
+        return with(KeyPress { *arrow, ctrl }, modifiers);
     }
     return with(application_keypad_key(final_byte), modifiers);
 }
 
-bool all_digits(std::span<const std::uint8_t> text) {
+bool all_digits(std::span<std::uint8_t const> text)
+{
     for (std::uint8_t byte : text) {
-        if (byte < '0' || byte > '9') return false;
+        if (byte < '0' || byte > '9')
+            return false;
     }
     return true;
 }
 
 // The body of a CSI or SS3 sequence: parameter bytes, intermediate bytes, a
 // final byte.
-Body decode_body(std::span<const std::uint8_t> body, bool is_csi, bool more_may_follow) {
+Body decode_body(std::span<std::uint8_t const> body, bool is_csi, bool more_may_follow)
+{
     if (body.empty()) {
-        return {more_may_follow ? BodyStatus::need_more : BodyStatus::not_a_sequence, 0, {}};
+        return { more_may_follow ? BodyStatus::need_more : BodyStatus::not_a_sequence, 0, {} };
     }
     if (is_csi && body[0] == '[') {  // Linux console F1-F5: CSI [ A to CSI [ E
         if (body.size() < 2) {
-            return {more_may_follow ? BodyStatus::need_more : BodyStatus::ended, 1, {}};
+            return { more_may_follow ? BodyStatus::need_more : BodyStatus::ended, 1, {} };
         }
-        const std::uint8_t letter = body[1];
-        if (!is_final_byte(letter)) return {BodyStatus::ended, 1, {}};
+        std::uint8_t const letter = body[1];
+        if (!is_final_byte(letter))
+            return { BodyStatus::ended, 1, {} };
         std::optional<KeyPress> press;
         if (letter >= 'A' && letter <= 'E') {
-            press = KeyPress{offset(PhysicalKey::f1, letter - 'A'), {}};
+            press = KeyPress { offset(PhysicalKey::f1, letter - 'A'), {} };
         }
-        return {BodyStatus::ended, 2, press};
+        return { BodyStatus::ended, 2, press };
     }
-    const std::uint8_t first = body[0];
+    std::uint8_t const first = body[0];
     if (!is_parameter_byte(first) && !is_intermediate_byte(first) && !is_final_byte(first)) {
-        return {BodyStatus::not_a_sequence, 0, {}};
+        return { BodyStatus::not_a_sequence, 0, {} };
     }
 
     std::size_t end = 0;
-    const std::size_t limit = body.size() < max_body_length ? body.size() : max_body_length;
-    while (end < limit && is_parameter_byte(body[end])) ++end;
-    const std::size_t parameter_end = end;
+    std::size_t const limit = body.size() < max_body_length ? body.size() : max_body_length;
+    while (end < limit && is_parameter_byte(body[end]))
+        ++end;
+    std::size_t const parameter_end = end;
     // rxvt's CSI n $ (Shift with a numbered key): here '$' ends the sequence.
-    const bool dollar_final = is_csi && end < limit && body[end] == '$' && end > 0 &&
-                              all_digits(body.first(end));
+    bool const dollar_final = is_csi && end < limit && body[end] == '$' && end > 0 && all_digits(body.first(end));
     if (!dollar_final) {
-        while (end < limit && is_intermediate_byte(body[end])) ++end;
+        while (end < limit && is_intermediate_byte(body[end]))
+            ++end;
     }
-    const bool has_intermediates = end > parameter_end;
+    bool const has_intermediates = end > parameter_end;
 
     if (end < limit && (dollar_final || is_final_byte(body[end]))) {
-        const auto parameter_text = body.first(parameter_end);
-        const std::uint8_t final_byte = body[end];
+        auto const parameter_text = body.first(parameter_end);
+        std::uint8_t const final_byte = body[end];
         auto press = is_csi ? csi_key(parameter_text, has_intermediates, final_byte)
                             : ss3_key(parameter_text, has_intermediates, final_byte);
-        return {BodyStatus::ended, end + 1, press};
+        return { BodyStatus::ended, end + 1, press };
     }
     if (end == body.size() && end < max_body_length && more_may_follow) {
-        return {BodyStatus::need_more, 0, {}};
+        return { BodyStatus::need_more, 0, {} };
     }
     // Cut off, too long, or broken by a byte that cannot be part of it: drop
     // what there is and leave the breaking byte for the next key.
-    return {BodyStatus::ended, end, {}};
+    return { BodyStatus::ended, end, {} };
 }
 
-constexpr DecodeResult need_more_bytes{0, std::nullopt, true};
+constexpr DecodeResult need_more_bytes { 0, std::nullopt, true };
 
-DecodeResult taken(std::size_t consumed, const std::optional<KeyPress>& press) {
-    return {consumed, keystroke_for(press), false};
+DecodeResult taken(std::size_t consumed, std::optional<KeyPress> const& press)
+{
+    return { consumed, keystroke_for(press), false };
 }
 
-const KeyPress escape_key{PhysicalKey::escape, {}};
+KeyPress const escape_key { PhysicalKey::escape, {} };
 
-DecodeResult decode_escape(std::span<const std::uint8_t> bytes, bool more_may_follow) {
-    if (bytes.size() == 1) return more_may_follow ? need_more_bytes : taken(1, escape_key);
+DecodeResult decode_escape(std::span<std::uint8_t const> bytes, bool more_may_follow)
+{
+    if (bytes.size() == 1)
+        return more_may_follow ? need_more_bytes : taken(1, escape_key);
 
-    const std::uint8_t second = bytes[1];
+    std::uint8_t const second = bytes[1];
     if (second == '[' || second == 'O') {
-        const Body body = decode_body(bytes.subspan(2), second == '[', more_may_follow);
+        Body const body = decode_body(bytes.subspan(2), second == '[', more_may_follow);
         switch (body.status) {
-        case BodyStatus::need_more: return need_more_bytes;
-        case BodyStatus::not_a_sequence: return taken(2, with(key_for_byte(second), alt));
-        case BodyStatus::ended: return taken(2 + body.length, body.press);
+        case BodyStatus::need_more:
+            return need_more_bytes;
+        case BodyStatus::not_a_sequence:
+            return taken(2, with(key_for_byte(second), alt));
+        case BodyStatus::ended:
+            return taken(2 + body.length, body.press);
         }
     }
     if (second == esc) {
         // ESC before a whole sequence is Alt with that key (rxvt, the Linux
         // console); otherwise the first ESC is an Esc press of its own.
-        if (bytes.size() == 2) return more_may_follow ? need_more_bytes : taken(1, escape_key);
-        const std::uint8_t third = bytes[2];
-        if (third != '[' && third != 'O') return taken(1, escape_key);
-        const Body body = decode_body(bytes.subspan(3), third == '[', more_may_follow);
+        if (bytes.size() == 2)
+            return more_may_follow ? need_more_bytes : taken(1, escape_key);
+        std::uint8_t const third = bytes[2];
+        if (third != '[' && third != 'O')
+            return taken(1, escape_key);
+        Body const body = decode_body(bytes.subspan(3), third == '[', more_may_follow);
         switch (body.status) {
-        case BodyStatus::need_more: return need_more_bytes;
-        case BodyStatus::not_a_sequence: return taken(1, escape_key);
-        case BodyStatus::ended: return taken(3 + body.length, with(body.press, alt));
+        case BodyStatus::need_more:
+            return need_more_bytes;
+        case BodyStatus::not_a_sequence:
+            return taken(1, escape_key);
+        case BodyStatus::ended:
+            return taken(3 + body.length, with(body.press, alt));
         }
     }
-    if (second < 0x80) return taken(2, with(key_for_byte(second), alt));
+    if (second < 0x80)
+        return taken(2, with(key_for_byte(second), alt));
     return taken(1, escape_key);
 }
 
 // A byte that cannot start or continue a character is dropped on its own.
-constexpr DecodeResult invalid_byte{1, std::nullopt, false};
+constexpr DecodeResult invalid_byte { 1, std::nullopt, false };
 
-DecodeResult decode_utf8(std::span<const std::uint8_t> bytes, bool more_may_follow) {
-    const std::uint8_t lead = bytes[0];
+DecodeResult decode_utf8(std::span<std::uint8_t const> bytes, bool more_may_follow)
+{
+    std::uint8_t const lead = bytes[0];
     std::size_t length = 0;
     char32_t character = 0;
     // The allowed range of the second byte rules out overlong forms,
@@ -470,51 +528,68 @@ DecodeResult decode_utf8(std::span<const std::uint8_t> bytes, bool more_may_foll
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         character = lead & 0x0Fu;
-        if (lead == 0xE0) second_low = 0xA0;
-        if (lead == 0xED) second_high = 0x9F;
+        if (lead == 0xE0)
+            second_low = 0xA0;
+        if (lead == 0xED)
+            second_high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
         character = lead & 0x07u;
-        if (lead == 0xF0) second_low = 0x90;
-        if (lead == 0xF4) second_high = 0x8F;
+        if (lead == 0xF0)
+            second_low = 0x90;
+        if (lead == 0xF4)
+            second_high = 0x8F;
     } else {
         return invalid_byte;
     }
     for (std::size_t index = 1; index < length; ++index) {
-        if (index == bytes.size()) return more_may_follow ? need_more_bytes : invalid_byte;
-        const std::uint8_t byte = bytes[index];
-        const std::uint8_t low = index == 1 ? second_low : 0x80;
-        const std::uint8_t high = index == 1 ? second_high : 0xBF;
-        if (byte < low || byte > high) return invalid_byte;
+        if (index == bytes.size())
+            return more_may_follow ? need_more_bytes : invalid_byte;
+        std::uint8_t const byte = bytes[index];
+        std::uint8_t const low = index == 1 ? second_low : 0x80;
+        std::uint8_t const high = index == 1 ? second_high : 0xBF;
+        if (byte < low || byte > high)
+            return invalid_byte;
         character = character << 6 | (byte & 0x3Fu);
     }
-    const auto code = unicode_to_cp437(character);
-    if (!code) return {length, std::nullopt, false};
-    return {length, PcKeystroke{*code, 0}, false};
+    auto const code = unicode_to_cp437(character);
+    if (!code)
+        return { length, std::nullopt, false };
+    return { length, PcKeystroke { *code, 0 }, false };
 }
 
 }  // namespace
 
-DecodeResult decode_terminal_input(std::span<const std::uint8_t> bytes, bool more_may_follow) {
-    if (bytes.empty()) return {};
-    const std::uint8_t first = bytes[0];
-    if (first == esc) return decode_escape(bytes, more_may_follow);
-    if (first < 0x80) return taken(1, key_for_byte(first));
+DecodeResult decode_terminal_input(std::span<std::uint8_t const> bytes, bool more_may_follow)
+{
+    if (bytes.empty())
+        return {};
+    std::uint8_t const first = bytes[0];
+    if (first == esc)
+        return decode_escape(bytes, more_may_follow);
+    if (first < 0x80)
+        return taken(1, key_for_byte(first));
     return decode_utf8(bytes, more_may_follow);
 }
 
-char32_t cp437_to_unicode(std::uint8_t code) { return cp437_table[code]; }
+char32_t cp437_to_unicode(std::uint8_t code)
+{
+    return intro::code_page_437[code];
+}
 
-std::optional<std::uint8_t> unicode_to_cp437(char32_t character) {
-    if (character < 0x80) return static_cast<std::uint8_t>(character);
-    for (std::size_t code = 1; code < cp437_table.size(); ++code) {
-        if (cp437_table[code] == character) return static_cast<std::uint8_t>(code);
+std::optional<std::uint8_t> unicode_to_cp437(char32_t character)
+{
+    if (character < 0x80)
+        return static_cast<std::uint8_t>(character);
+    for (std::size_t code = 1; code < intro::code_page_437.size(); ++code) {
+        if (intro::code_page_437[code] == character)
+            return static_cast<std::uint8_t>(code);
     }
-    for (const LookAlike& look_alike : look_alikes) {
-        if (look_alike.character == character) return look_alike.code;
+    for (LookAlike const& look_alike : look_alikes) {
+        if (look_alike.character == character)
+            return look_alike.code;
     }
     return std::nullopt;
 }
 
 }  // namespace keyboard
-// clang-format on

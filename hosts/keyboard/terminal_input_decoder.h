@@ -16,7 +16,9 @@
 //   console: cursor and editing keys, F1-F12, keypad application keys, the
 //   xterm modifier parameter (1 + Shift 1 + Alt 2 + Ctrl 4, Meta 8 read as
 //   Alt), rxvt's ^ $ @ finals and lower-case arrows, ESC before a sequence
-//   as Alt, and the CSI 27;m;k~ and CSI k;m u forms of modified keys;
+//   as Alt, and the CSI 27;m;k~ and CSI k;m u forms of modified keys
+//   (xterm's modifyOtherKeys, the kitty keyboard protocol, whose keypad
+//   keys have code points of their own);
 // - any other CSI or SS3 sequence is consumed up to its final byte and gives
 //   nothing.
 //
@@ -25,8 +27,6 @@
 // followed by a sequence is two Esc presses, not Alt+Esc; ESC before a UTF-8
 // character is the Esc key; mouse reports are not recognised (their payload
 // would read as keys), so the host must not turn mouse reporting on.
-// The tables below are aligned by hand; the formatter leaves this file alone.
-// clang-format off
 #pragma once
 
 #include "intro/pc_keystroke.h"
@@ -47,7 +47,7 @@ struct DecodeResult {
     // was set): read more and call again with the longer buffer.
     bool need_more = false;
 
-    friend bool operator==(const DecodeResult&, const DecodeResult&) = default;
+    friend bool operator==(DecodeResult const&, DecodeResult const&) = default;
 };
 
 // Decodes exactly one key from the front of `bytes`. With `more_may_follow`
@@ -57,7 +57,7 @@ struct DecodeResult {
 // ESC is the Esc key, ESC [ is Alt+[, a cut-off sequence is dropped. Never
 // consumes more than one key's bytes, so the caller may read byte by byte.
 // An empty buffer gives consumed 0, no key, need_more clear.
-DecodeResult decode_terminal_input(std::span<const std::uint8_t> bytes, bool more_may_follow);
+DecodeResult decode_terminal_input(std::span<std::uint8_t const> bytes, bool more_may_follow);
 
 // The character code page 437 shows for `code`: the graphic forms for the
 // control codes 0x01-0x1F and 0x7F (0x01 is U+263A, 0x7F is U+2302), U+0000
@@ -71,4 +71,3 @@ char32_t cp437_to_unicode(std::uint8_t code);
 std::optional<std::uint8_t> unicode_to_cp437(char32_t character);
 
 }  // namespace keyboard
-// clang-format on

@@ -15,28 +15,46 @@ bool KeyReader::decode_one(bool more_may_follow, intro::KeyQueue& keys)
     keyboard::DecodeResult const result = keyboard::decode_terminal_input(held, more_may_follow);
     if (result.need_more)
         return false;
+    // A key is decided: no wait for the rest of a sequence runs any more.
+    m_escape_deadline.reset();
     // The decoder always takes something from a buffer it has been told is
     // complete; the guard keeps a fault there from spinning forever.
     std::size_t const consumed = std::clamp<std::size_t>(result.consumed, 1, m_pending_size);
+    bool const ending = result.key && !intro::key_string_for(*result.key).empty();
+    // An ending keystroke waits for room instead of being dropped: the run
+    // ends on it, and nothing behind it is read.
+    if (ending && keys.size() >= intro::KeyQueue::capacity) {
+        m_waiting_for_room = true;
+        return false;
+    }
+    m_waiting_for_room = false;
     std::copy(m_pending.begin() + static_cast<std::ptrdiff_t>(consumed),
         m_pending.begin() + static_cast<std::ptrdiff_t>(m_pending_size), m_pending.begin());
     m_pending_size -= consumed;
-    // A key that did not fit into a full queue was dropped, as a PC drops it:
-    // it does not count as queued.
-    if (result.key && keys.push(*result.key) && !intro::key_string_for(*result.key).empty())
+    // Any other key that does not fit into a full queue is dropped, as a PC
+    // drops it.
+    if (result.key && keys.push(*result.key) && ending)
         m_ending_key_queued = true;
     return true;
 }
 
 void KeyReader::read_keys(Source& source, std::int64_t now, intro::KeyQueue& keys)
 {
-    while (!done() && keys.size() < intro::KeyQueue::capacity) {
+    while (!done()) {
+        if (m_waiting_for_room) {
+            // Decided already; only the room was missing.
+            if (keys.size() >= intro::KeyQueue::capacity || !decode_one(false, keys))
+                return;
+            continue;
+        }
         if (m_pending_size > 0) {
             bool const room = m_pending_size < m_pending.size();
             if (decode_one(room, keys)) {
                 m_escape_deadline.reset();
                 continue;
             }
+            if (m_waiting_for_room)
+                return;
             // The start of a sequence: its rest comes with it if it comes at all.
             if (source.available() > 0) {
                 std::optional<std::uint8_t> const byte = source.read_byte();
@@ -69,8 +87,14 @@ void KeyReader::read_keys(Source& source, std::int64_t now, intro::KeyQueue& key
 void KeyReader::end_input(intro::KeyQueue& keys)
 {
     m_escape_deadline.reset();
-    while (m_pending_size > 0 && !m_ending_key_queued)
-        decode_one(false, keys);
+    // An ending keystroke still waiting for room when the input ends is
+    // dropped as a PC would drop it; the end of the input ends the run.
+    while (m_pending_size > 0 && !m_ending_key_queued) {
+        if (!decode_one(false, keys)) {
+            m_waiting_for_room = false;
+            break;
+        }
+    }
     m_input_ended = true;
 }
 

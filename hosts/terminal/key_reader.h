@@ -11,7 +11,12 @@
 //
 // A lone ESC may be the Esc key or the start of a sequence: when it is the
 // last byte waiting, the reader holds it for `escape_wait` and then takes it
-// as the Esc key. It also stops reading while the key queue is full.
+// as the Esc key.
+//
+// A full key queue does not stop the reading (a paste of thousands of keys
+// must not stand between the next keystroke and the run): a keystroke that
+// does not fit is dropped, as a PC drops it, except one that ends the
+// intro, which waits for room, and nothing behind it is read meanwhile.
 //
 // Pure code: the host supplies the bytes and the clock. Depends on the
 // keyboard library's decoder and the intro's key queue.
@@ -52,6 +57,8 @@ public:
     // input ended.
     bool done() const { return m_ending_key_queued || m_input_ended; }
     bool input_ended() const { return m_input_ended; }
+    // An ending keystroke is held until the queue has room for it.
+    bool waiting_for_room() const { return m_waiting_for_room; }
 
 private:
     // Decodes one key from the bytes held. Returns false when the decoder
@@ -63,6 +70,7 @@ private:
     std::optional<std::int64_t> m_escape_deadline;
     bool m_ending_key_queued = false;
     bool m_input_ended = false;
+    bool m_waiting_for_room = false;
 };
 
 }  // namespace hosts::terminal

@@ -1,5 +1,6 @@
-// The terminal host: the intro drawn with text cells in the terminal on
-// standard output, keys read from the terminal on standard input.
+// The terminal host: the intro drawn in the terminal on standard output,
+// with text cells or, where the terminal shows them, real pixels (sixel
+// images or kitty graphics); keys read from the terminal on standard input.
 //
 // It takes the terminal over (alternate screen, hidden cursor, raw mode with
 // signals and flow control off, so Ctrl+C, Ctrl+Z, Ctrl+S and Ctrl+Q are
@@ -7,21 +8,34 @@
 // ends: a key, a run-time error, a stop signal, the end of the input, or the
 // process exiting early (an atexit and a terminate handler restore too).
 // SIGTSTP from outside gives the terminal back, stops, and on SIGCONT takes
-// it again and redraws; SIGWINCH redraws at the new size. The terminal is
-// never queried: the size comes from TIOCGWINSZ, the colour depth and
-// Braille from --colors, COLORTERM and TERM.
+// it again and redraws; SIGWINCH redraws at the new size. The size comes
+// from TIOCGWINSZ, the colour depth and Braille from --colors, COLORTERM and
+// TERM.
 //
-// Pace: iterations spread evenly at --speed per second (250 by default), or
-// flat out, with at most 30 frames per second, each sent as one write of the
-// cells that changed. Between iterations it waits in ppoll() on standard
-// input.
+// At the start, when the keys come from the terminal, it asks the terminal
+// what it offers (terminal_queries.h) and waits at most 100 ms for the
+// answer: pixels for --graphics auto (kitty graphics first, then sixel;
+// never inside tmux or screen, which would have to pass them through), the
+// cell size in pixels where TIOCGWINSZ does not tell it, and the kitty
+// keyboard protocol. While it runs it asks for unambiguous keys: the kitty
+// keyboard protocol's disambiguation where the terminal answered for it,
+// otherwise xterm's meta-sends-escape and modified-key reports, so that
+// Alt+X arrives as ESC x and not as a character. Each is given back with the
+// screen, at the end, on a stop signal and before a suspend.
+//
+// Pace: the run loop's; the host draws at most 30 frames per second, each
+// sent as one write of the cells that changed, and waits in ppoll() on the
+// keyboard between the loop's rounds.
 //
 // Keys come from standard input when it is the terminal, and from /dev/tty
 // when standard input is /dev/null or closed.
 //
-// Limits: the picture is not scaled, so a terminal smaller than 80x44 shows its top left part and
-// a hint; the cleared screen takes palette colour 0 only on terminals that
-// erase with the current background (nearly all do).
+// Limits: the cell picture is not scaled, so a terminal smaller than 80x44
+// shows its top left part and a hint; the cleared screen takes palette
+// colour 0 only on terminals that erase with the current background (nearly
+// all do). The pixel picture is scaled to the terminal's pixel area; around
+// it the terminal keeps its own background. Pixels need the cell size in
+// pixels (TIOCGWINSZ or the answer to CSI 16 t); without it, cells.
 //
 // Dependencies: POSIX termios, poll, ioctl (TIOCGWINSZ, FIONREAD), signals
 // and the monotonic clock; the renderer and key reader next to it.
@@ -29,15 +43,21 @@
 
 #include "hosts/common/process.h"
 #include "hosts/terminal/key_reader.h"
+#include "hosts/terminal/pixel_graphics.h"
+#include "hosts/terminal/terminal_output.h"
+#include "hosts/terminal/terminal_queries.h"
 #include "hosts/terminal/terminal_renderer.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -50,17 +70,19 @@ namespace hosts {
 
 namespace {
 
+using terminal::DescriptorPort;
 using terminal::FrameWriter;
 using terminal::KeyReader;
 using terminal::Picture;
+using terminal::TerminalOutput;
 
 constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
 constexpr std::int64_t frame_period = nanoseconds_per_second / 30;
-// A paced run that fell further behind than this (it was stopped, or the
-// terminal stalled the output) drops the backlog instead of racing through it.
-constexpr std::int64_t backlog_limit = nanoseconds_per_second / 10;
-// Flat out, the loop looks at the keys, signals and frames this often.
-constexpr std::int64_t flat_out_slice = 1'000'000;
+// How long giving the terminal back may wait for the terminal to take it.
+constexpr std::int64_t give_back_wait = nanoseconds_per_second;
+// How long after the start the answers of a terminal that did not answer in
+// time are still looked for in the input.
+constexpr std::int64_t late_answer_wait = 30 * nanoseconds_per_second;
 
 // Alternate screen (which also saves the cursor), cursor hidden.
 constexpr std::string_view take_screen = "\x1b[?1049h\x1b[?25l";
@@ -68,49 +90,71 @@ constexpr std::string_view take_screen = "\x1b[?1049h\x1b[?25l";
 // the cursor, and goes back to the normal screen and the saved cursor.
 constexpr std::string_view give_back_screen = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// Nanoseconds on the run loop's clock.
 std::int64_t monotonic_now()
 {
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * nanoseconds_per_second + now.tv_nsec;
-}
-
-// Writes all of `text`, giving up on errors and when a stop signal cuts a
-// blocked write short (a terminal that no longer reads must not hang the end).
-void write_all(std::string_view text)
-{
-    while (!text.empty()) {
-        ssize_t const written = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR && !stop_requested())
-            continue;
-        if (written <= 0)
-            return;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
+    return std::chrono::duration_cast<Nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
 // What giving the terminal back needs, in plain globals so that the atexit
-// and terminate handlers reach it too.
+// and terminate handlers reach it too. The port and the output belong to
+// the host, which clears them when it goes.
 struct TakenTerminal {
     bool screen_taken = false;
     bool raw_mode = false;
     int input = -1;
     termios saved {};
+    DescriptorPort* port = nullptr;
+    TerminalOutput* output = nullptr;
+    // What gives back the key modes and removes the images: written before
+    // the screen goes back, as the kitty keyboard flags belong to a screen.
+    std::string_view modes_off;
 };
 TakenTerminal g_terminal;
 std::terminate_handler g_previous_terminate = nullptr;
 
-void give_terminal_back() noexcept
+// The terminal is written through the host's TerminalOutput once there is
+// one (queued, never waiting), through standard output before.
+void write_out(std::string_view text)
 {
-    if (g_terminal.screen_taken) {
-        g_terminal.screen_taken = false;
-        write_all(give_back_screen);
+    if (g_terminal.output) {
+        g_terminal.output->send(text);
+        g_terminal.output->flush();
+        return;
     }
-    if (g_terminal.raw_mode) {
-        g_terminal.raw_mode = false;
-        // TCSANOW, not TCSAFLUSH: keys typed ahead stay for the shell.
-        tcsetattr(g_terminal.input, TCSANOW, &g_terminal.saved);
+    write_all(STDOUT_FILENO, text);
+}
+
+// Gives the terminal back: the screen (waiting at most give_back_wait, and
+// not past a further stop request) and the modes. An empty string, or why
+// the terminal may not be as it was.
+std::string give_terminal_back() noexcept
+{
+    std::string why;
+    try {
+        if (g_terminal.screen_taken && g_terminal.output) {
+            g_terminal.screen_taken = false;
+            // The key modes and images go first: the kitty keyboard flags
+            // belong to a screen.
+            std::string const sequence = std::string(g_terminal.modes_off) + std::string(give_back_screen);
+            why = g_terminal.output->give_back(sequence, g_terminal.port->now() + give_back_wait);
+        }
+        if (g_terminal.raw_mode) {
+            g_terminal.raw_mode = false;
+            // TCSANOW, not TCSAFLUSH: keys typed ahead stay for the shell.
+            if (tcsetattr(g_terminal.input, TCSANOW, &g_terminal.saved) != 0 && why.empty())
+                why = std::string("its modes: ") + std::strerror(errno);
+        }
+    } catch (...) {
+        // Out of memory for the reason itself.
+        why = "out of memory";
     }
+    return why;
+}
+
+void give_terminal_back_at_exit()
+{
+    give_terminal_back();
 }
 
 [[noreturn]] void give_back_and_terminate()
@@ -127,7 +171,7 @@ void install_last_resort_restore()
     if (installed)
         return;
     installed = true;
-    std::atexit(give_terminal_back);
+    std::atexit(give_terminal_back_at_exit);
     g_previous_terminate = std::set_terminate(give_back_and_terminate);
 }
 
@@ -156,7 +200,6 @@ void set_job_signal_handlers(bool ours)
         sigaction(signal_number, &action, nullptr);
 }
 
-// Standard input as the key reader sees it.
 // Where the keys come from: standard input when it is the terminal. When it
 // is /dev/null or closed (a launcher's doing) but not redirected, the
 // keyboard is still the terminal the picture goes to, reached through
@@ -178,23 +221,36 @@ int keyboard_descriptor()
     return terminal;
 }
 
+std::size_t bytes_waiting(int descriptor)
+{
+    int count = 0;
+    if (ioctl(descriptor, FIONREAD, &count) != 0 || count < 0)
+        return 0;
+    return static_cast<std::size_t>(count);
+}
+
+// The keyboard's bytes: first those that came in with the terminal's
+// answers, then, unless the answers are still being taken out of the input,
+// the descriptor's.
 class TerminalInput final : public KeyReader::Source {
 public:
-    explicit TerminalInput(int descriptor)
-        : m_descriptor(descriptor)
+    TerminalInput(int descriptor, std::string& early_bytes, bool read_descriptor)
+        : m_descriptor(read_descriptor ? descriptor : -1)
+        , m_early(early_bytes)
     {
     }
 
-    std::size_t available() override
-    {
-        int count = 0;
-        if (ioctl(m_descriptor, FIONREAD, &count) != 0 || count < 0)
-            return 0;
-        return static_cast<std::size_t>(count);
-    }
+    std::size_t available() override { return m_early.size() + (m_descriptor >= 0 ? bytes_waiting(m_descriptor) : 0); }
 
     std::optional<std::uint8_t> read_byte() override
     {
+        if (!m_early.empty()) {
+            auto const byte = static_cast<std::uint8_t>(m_early.front());
+            m_early.erase(0, 1);
+            return byte;
+        }
+        if (m_descriptor < 0)
+            return std::nullopt;
         for (;;) {
             unsigned char byte = 0;
             ssize_t const got = ::read(m_descriptor, &byte, 1);
@@ -209,19 +265,55 @@ public:
 
 private:
     int m_descriptor;
+    std::string& m_early;
 };
+
+// Asks the terminal what it offers and reads the answers from `input` (in
+// raw mode) for at most answer_wait. Bytes that are no answer go to
+// `early_bytes`.
+void ask_terminal(int input, terminal::AnswerReader& reader, std::string& early_bytes)
+{
+    write_out(terminal::terminal_questions_for(std::getenv("TERM")));
+    std::int64_t const deadline = monotonic_now() + terminal::answer_wait;
+    while (!reader.complete() && !stop_requested()) {
+        std::int64_t const wait = deadline - monotonic_now();
+        if (wait <= 0)
+            break;
+        timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
+            static_cast<long>(wait % nanoseconds_per_second) };
+        pollfd watched { input, POLLIN, 0 };
+        int const ready = ppoll(&watched, 1, &timeout, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (watched.revents & POLLIN) == 0)
+            break;
+        char bytes[512];
+        ssize_t const got = ::read(input, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        reader.feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+    }
+    early_bytes += reader.take_other_bytes(reader.complete());
+}
 
 class TerminalHost final : public Host {
 public:
-    explicit TerminalHost(Options const& options)
-        : m_iterations_per_second(options.iterations_per_second)
+    explicit TerminalHost(TerminalSettings const& settings)
+        : m_graphics_choice(settings.graphics)
         , m_braille(terminal::terminal_has_braille(std::getenv("TERM")))
-        , m_writer(terminal::choose_colour_depth(options.colours, std::getenv("COLORTERM"), std::getenv("TERM")),
+        , m_writer(terminal::choose_colour_depth(settings.colours, std::getenv("COLORTERM"), std::getenv("TERM")),
               display::default_palette)
     {
     }
 
-    ~TerminalHost() override { give_terminal_back(); }
+    ~TerminalHost() override
+    {
+        give_terminal_back();
+        g_terminal.output = nullptr;
+        g_terminal.port = nullptr;
+    }
 
     bool open(std::string& reason) override
     {
@@ -229,27 +321,79 @@ public:
             reason = "standard output is not a terminal";
             return false;
         }
+        if (char const* const term = std::getenv("TERM"); term && std::strcmp(term, "dumb") == 0) {
+            reason = "the terminal (TERM=dumb) cannot move the cursor or show colours";
+            return false;
+        }
+        int const keyboard = keyboard_descriptor();
+        if (keyboard < 0 && !standard_input_is_redirected()) {
+            reason = "no keyboard: standard input is not a terminal and there is no controlling terminal";
+            return false;
+        }
+        // Keys typed on a terminal that is not this process's controlling
+        // terminal (a program started with setsid) go to whatever else reads
+        // it, the shell first of all.
+        if (keyboard >= 0 && tcgetpgrp(keyboard) < 0 && errno == ENOTTY) {
+            reason = "no keyboard: the terminal is not this process's controlling terminal";
+            if (keyboard != STDIN_FILENO)
+                ::close(keyboard);
+            return false;
+        }
         // Before the terminal changes: a signal from now on must find the
         // handlers that give it back.
         install_stop_signals();
         install_last_resort_restore();
         set_job_signal_handlers(true);
-        int const keyboard = keyboard_descriptor();
         if (keyboard >= 0 && tcgetattr(keyboard, &g_terminal.saved) == 0) {
             g_terminal.input = keyboard;
             m_keyboard = true;
         }
+        m_port = std::make_unique<DescriptorPort>(STDOUT_FILENO);
+        m_output = std::make_unique<TerminalOutput>(*m_port);
+        g_terminal.port = m_port.get();
+        g_terminal.output = m_output.get();
         m_frame.reserve(256 * 1024);
         take_terminal();
+        if (m_keyboard && g_terminal.raw_mode) {
+            terminal::AnswerReader reader;
+            ask_terminal(g_terminal.input, reader, m_early_bytes);
+            m_answers = reader.answers();
+            m_asked = true;
+            if (!reader.complete()) {
+                m_late_answers = reader;
+                m_late_answers_until = monotonic_now() + late_answer_wait;
+            }
+        }
+        choose_graphics();
+        set_modes();
+        update_size();
         return true;
     }
 
-    void run(intro::IntroDriver& driver, intro::KeyQueue& keys) override;
+    bool present(display::GraphicsSurface const& surface, std::uint64_t iterations) override;
+    bool poll(intro::KeyQueue& keys) override;
+    void take_late_answers();
+    void wait_until(Clock::time_point deadline, intro::KeyQueue& keys) override;
+    std::optional<Clock::time_point> wake_time() const override;
 
-    int close(intro::IntroDriver const&) override
+    void abandon() override
     {
         give_terminal_back();
         set_job_signal_handlers(false);
+        if (m_port)
+            m_port->restore();
+    }
+
+    int close(intro::IntroDriver const&, std::uint64_t) override
+    {
+        std::string const why = give_terminal_back();
+        set_job_signal_handlers(false);
+        if (m_port)
+            m_port->restore();
+        if (!why.empty()) {
+            write_standard_error("bbs-intro: cannot give the terminal back: " + why + "\n");
+            return 1;
+        }
         return 0;
     }
 
@@ -265,19 +409,80 @@ private:
                 g_terminal.raw_mode = true;
         }
         g_terminal.screen_taken = true;
-        write_all(take_screen);
+        m_output->send(take_screen);
+        m_output->flush();
+        set_modes();
         update_size();
         m_writer.invalidate();
+        if (m_graphics)
+            m_graphics->invalidate();
+    }
+
+    // The unambiguous-key modes and what gives them back, once the terminal
+    // has been asked.
+    void set_modes()
+    {
+        if (!m_asked)
+            return;
+        if (m_modes_set_for_kitty && *m_modes_set_for_kitty != m_answers.kitty_keyboard && g_terminal.screen_taken)
+            write_out(terminal::key_modes_off(*m_modes_set_for_kitty));
+        m_modes_set_for_kitty = m_answers.kitty_keyboard;
+        std::string off(terminal::key_modes_off(m_answers.kitty_keyboard));
+        if (m_graphics_protocol == terminal::GraphicsProtocol::kitty && m_graphics)
+            off += terminal::kitty_delete_images;
+        m_modes_off = off;
+        g_terminal.modes_off = m_modes_off;
+        write_out(terminal::key_modes_on(m_answers.kitty_keyboard));
+    }
+
+    void choose_graphics()
+    {
+        using terminal::GraphicsProtocol;
+        std::optional<GraphicsProtocol> protocol;
+        switch (m_graphics_choice) {
+        case TerminalGraphics::cells:
+            break;
+        case TerminalGraphics::sixel:
+            protocol = GraphicsProtocol::sixel;
+            break;
+        case TerminalGraphics::kitty:
+            protocol = GraphicsProtocol::kitty;
+            break;
+        case TerminalGraphics::automatic:
+            if (terminal::inside_multiplexer(std::getenv("TMUX"), std::getenv("TERM")))
+                break;
+            if (m_answers.kitty_graphics)
+                protocol = GraphicsProtocol::kitty;
+            else if (m_answers.sixel)
+                protocol = GraphicsProtocol::sixel;
+            break;
+        }
+        if (!protocol || m_graphics)
+            return;
+        m_graphics_protocol = *protocol;
+        m_graphics = std::make_unique<terminal::GraphicsWriter>(*protocol, display::default_palette);
     }
 
     void update_size()
     {
         winsize size {};
         // A terminal that does not tell its size is taken to be big enough.
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
             m_writer.set_terminal_size(terminal::picture_columns, terminal::picture_rows);
-        else
+            size = {};
+        } else {
             m_writer.set_terminal_size(size.ws_col, size.ws_row);
+        }
+        if (!m_graphics)
+            return;
+        int cell_width = size.ws_col ? size.ws_xpixel / size.ws_col : 0;
+        int cell_height = size.ws_row ? size.ws_ypixel / size.ws_row : 0;
+        if (cell_width == 0 || cell_height == 0) {
+            cell_width = m_answers.cell_width;
+            cell_height = m_answers.cell_height;
+        }
+        m_graphics->set_colour_registers(m_answers.colour_registers > 0 ? m_answers.colour_registers : 16);
+        m_graphics->set_terminal_size(size.ws_col, size.ws_row, cell_width, cell_height);
     }
 
     // Gives the terminal back, stops as SIGTSTP's default action does, and
@@ -316,115 +521,177 @@ private:
             g_resized = 0;
             update_size();
             m_writer.invalidate();
+            if (m_graphics)
+                m_graphics->invalidate();
             redraw = true;
         }
         return redraw;
     }
 
-    void draw(intro::IntroDriver const& driver)
+    // Sends a frame of what changed; only once the last one has gone, so
+    // that a slow terminal drops frames rather than piling them up.
+    // Returns false while the last one is still going out.
+    bool draw(display::GraphicsSurface const& surface)
     {
-        terminal::render_picture(driver.surface().pixels(), driver.surface().palette(), m_braille, m_picture);
+        if (m_output->pending())
+            return false;
         m_frame.clear();
-        m_writer.write_frame(m_picture, m_frame);
-        if (!m_frame.empty())
-            write_all(m_frame);
+        // Pixels where the terminal's pixel size is known; cells otherwise.
+        if (m_graphics && m_graphics->layout().width > 0) {
+            m_graphics->write_frame(surface.pixels(), m_frame);
+        } else {
+            terminal::render_picture(surface.pixels(), surface.palette(), m_braille, m_picture);
+            m_writer.write_frame(m_picture, m_frame);
+        }
+        m_output->send(m_frame);
+        m_output->flush();
+        return true;
     }
 
-    std::optional<std::uint32_t> m_iterations_per_second;
+    TerminalGraphics m_graphics_choice;
     bool m_braille;
     bool m_keyboard = false;
+    bool m_asked = false;
+    std::optional<bool> m_modes_set_for_kitty;
+    // The answers of a terminal that had not answered in time, still taken
+    // out of the input, and since when it holds what may start one.
+    std::optional<terminal::AnswerReader> m_late_answers;
+    std::int64_t m_held_since = 0;
+    std::int64_t m_late_answers_until = 0;
+    terminal::TerminalAnswers m_answers;
+    std::string m_early_bytes;
+    std::string m_modes_off;
+    terminal::GraphicsProtocol m_graphics_protocol = terminal::GraphicsProtocol::sixel;
+    std::unique_ptr<terminal::GraphicsWriter> m_graphics;
+    // A picture not drawn yet: a new one held back by the frame rate, or
+    // the terminal needs it again.
+    bool m_frame_wanted = true;
+    std::optional<std::uint64_t> m_drawn_change;
+    std::int64_t m_next_frame = 0;
     FrameWriter m_writer;
+    std::unique_ptr<DescriptorPort> m_port;
+    std::unique_ptr<TerminalOutput> m_output;
     KeyReader m_reader;
     Picture m_picture {};
     std::string m_frame;
 };
 
-void TerminalHost::run(intro::IntroDriver& driver, intro::KeyQueue& keys)
+void TerminalHost::take_late_answers()
 {
-    TerminalInput input(g_terminal.input);
-    std::int64_t const period
-        = m_iterations_per_second ? nanoseconds_per_second / static_cast<std::int64_t>(*m_iterations_per_second) : 0;
-    std::int64_t now = monotonic_now();
-    std::int64_t next_iteration = now;
-    std::int64_t next_frame = now;
-    std::uint64_t drawn_change = 0;
-    bool redraw = true;
+    if (!m_late_answers)
+        return;
+    std::int64_t const now = monotonic_now();
+    if (now >= m_late_answers_until) {
+        // No terminal answers this late: what is held is keys.
+        m_early_bytes += m_late_answers->take_other_bytes(true);
+        m_late_answers.reset();
+        m_held_since = 0;
+        return;
+    }
+    // A little at a time, as the key reader takes them: keys typed after
+    // the one that ends the run stay in the terminal for the shell.
+    constexpr std::size_t read_ahead = 64;
+    if (m_early_bytes.size() < read_ahead) {
+        char bytes[read_ahead];
+        std::size_t const waiting = std::min(bytes_waiting(g_terminal.input), read_ahead - m_early_bytes.size());
+        ssize_t const got = waiting > 0 ? ::read(g_terminal.input, bytes, waiting) : 0;
+        if (got > 0)
+            m_late_answers->feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+    }
+    bool const waited = m_late_answers->holding() && m_held_since != 0 && now - m_held_since >= KeyReader::escape_wait;
+    m_early_bytes += m_late_answers->take_other_bytes(waited || m_late_answers->complete());
+    m_held_since = m_late_answers->holding() ? (m_held_since != 0 ? m_held_since : now) : 0;
+    if (!m_late_answers->complete())
+        return;
+    // Answered at last: what it offers is taken up now.
+    m_answers = m_late_answers->answers();
+    m_late_answers.reset();
+    m_held_since = 0;
+    choose_graphics();
+    set_modes();
+    update_size();
+    m_frame_wanted = true;
+}
 
-    for (;;) {
-        if (stop_requested())
-            return;
-        if (handle_job_signals()) {
-            redraw = true;
-            next_iteration = monotonic_now();
-        }
+bool TerminalHost::poll(intro::KeyQueue& keys)
+{
+    if (handle_job_signals())
+        m_frame_wanted = true;
+    if (m_keyboard && !m_reader.done()) {
+        take_late_answers();
+        TerminalInput input(g_terminal.input, m_early_bytes, !m_late_answers);
+        m_reader.read_keys(input, monotonic_now(), keys);
+    }
+    return !m_reader.input_ended();
+}
 
-        now = monotonic_now();
-        if (m_keyboard && !m_reader.done())
-            m_reader.read_keys(input, now, keys);
+bool TerminalHost::present(display::GraphicsSurface const& surface, std::uint64_t)
+{
+    // What is still going out goes on; a terminal that is gone ends the run.
+    if (!m_output->flush())
+        return false;
+    std::uint64_t const change = surface.change_count();
+    if (change != m_drawn_change)
+        m_frame_wanted = true;
+    std::int64_t const now = monotonic_now();
+    if (m_frame_wanted && now >= m_next_frame && draw(surface)) {
+        m_drawn_change = change;
+        m_frame_wanted = false;
+        m_next_frame = now + frame_period;
+    }
+    return true;
+}
 
-        if (period == 0) {
-            std::int64_t const slice_end = now + flat_out_slice;
-            do {
-                for (int i = 0; i < 64; ++i) {
-                    if (driver.run_iteration() == intro::RunState::ended)
-                        return;
-                }
-            } while (monotonic_now() < slice_end && keys.empty());
-        } else {
-            if (now - next_iteration > backlog_limit)
-                next_iteration = now;
-            while (next_iteration <= now) {
-                if (driver.run_iteration() == intro::RunState::ended)
-                    return;
-                next_iteration += period;
-            }
-        }
+std::optional<Clock::time_point> TerminalHost::wake_time() const
+{
+    std::optional<std::int64_t> wake = m_reader.wake_time();
+    if (m_held_since != 0) {
+        std::int64_t const flush = m_held_since + KeyReader::escape_wait;
+        wake = std::min(wake.value_or(flush), flush);
+    }
+    // While a frame is still going out, room for it is what wakes the wait.
+    if (m_frame_wanted && !m_output->pending())
+        wake = std::min(wake.value_or(m_next_frame), m_next_frame);
+    if (!wake)
+        return std::nullopt;
+    return Clock::time_point(Nanoseconds(*wake));
+}
 
-        now = monotonic_now();
-        std::uint64_t const change = driver.surface().change_count();
-        bool frame_wanted = redraw || change != drawn_change;
-        if (frame_wanted && now >= next_frame) {
-            draw(driver);
-            drawn_change = change;
-            redraw = false;
-            frame_wanted = false;
-            next_frame = now + frame_period;
-        }
-
-        // Wait for whatever comes first: the next iteration, the next frame,
-        // the end of the wait for a lone ESC, or a key.
-        std::int64_t wake = period == 0 ? now : next_iteration;
-        if (frame_wanted)
-            wake = std::min(wake, next_frame);
-        if (std::optional<std::int64_t> const escape = m_reader.wake_time())
-            wake = std::min(wake, *escape);
-        std::int64_t const wait = std::max<std::int64_t>(0, wake - monotonic_now());
-        timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
-            static_cast<long>(wait % nanoseconds_per_second) };
-        // Standard input is watched only while keys are to be read: bytes
-        // left for the shell must not wake the loop again and again.
-        bool const watch_keys = m_keyboard && !m_reader.done() && keys.size() < intro::KeyQueue::capacity;
-        pollfd watched { watch_keys ? g_terminal.input : -1, POLLIN, 0 };
-        int const ready = ppoll(&watched, 1, &timeout, nullptr);
-        if (ready > 0 && watch_keys) {
-            // A hang-up, or readable with nothing to read: once what is left
-            // has been read, the input is over.
-            bool const hung_up = (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-            bool const empty_read = (watched.revents & POLLIN) != 0 && input.available() == 0;
-            m_reader.read_keys(input, monotonic_now(), keys);
-            if (!m_reader.done() && (hung_up || empty_read))
-                m_reader.end_input(keys);
-        }
-        if (m_reader.input_ended())
-            return;
+// Waits for whatever comes first: the deadline, a key, or room for the
+// frame that is going out.
+void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
+{
+    std::int64_t const wake = std::chrono::duration_cast<Nanoseconds>(deadline.time_since_epoch()).count();
+    std::int64_t const wait = std::max<std::int64_t>(0, wake - monotonic_now());
+    timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
+        static_cast<long>(wait % nanoseconds_per_second) };
+    // Standard input is watched only while keys are to be read: bytes
+    // left for the shell must not wake the loop again and again.
+    // An ending keystroke waiting for room needs no more bytes: the loop's
+    // next round makes the room.
+    bool const watch_keys = m_keyboard && !m_reader.done() && !m_reader.waiting_for_room();
+    pollfd watched[2] = { { watch_keys ? g_terminal.input : -1, POLLIN, 0 },
+        { m_output->pending() ? m_port->descriptor() : -1, POLLOUT, 0 } };
+    int const ready = ppoll(watched, 2, &timeout, nullptr);
+    if (ready > 0 && watch_keys && watched[0].revents != 0) {
+        // A hang-up, or readable with nothing to read: once what is left
+        // has been read, the input is over.
+        bool const hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        bool const empty_read
+            = (watched[0].revents & POLLIN) != 0 && bytes_waiting(g_terminal.input) == 0 && m_early_bytes.empty();
+        take_late_answers();
+        TerminalInput input(g_terminal.input, m_early_bytes, !m_late_answers);
+        m_reader.read_keys(input, monotonic_now(), keys);
+        if (!m_reader.done() && (hung_up || empty_read))
+            m_reader.end_input(keys);
     }
 }
 
 }  // namespace
 
-std::unique_ptr<Host> make_terminal_host(Options const& options)
+std::unique_ptr<Host> make_terminal_host(TerminalSettings const& settings)
 {
-    return std::make_unique<TerminalHost>(options);
+    return std::make_unique<TerminalHost>(settings);
 }
 
 }  // namespace hosts

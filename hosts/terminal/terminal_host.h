@@ -6,12 +6,12 @@
 #pragma once
 
 #include "hosts/common/host.h"
-#include "hosts/common/options.h"
+#include "hosts/terminal/terminal_settings.h"
 
 #include <memory>
 
 namespace hosts {
 
-std::unique_ptr<Host> make_terminal_host(Options const& options);
+std::unique_ptr<Host> make_terminal_host(TerminalSettings const& settings);
 
 }  // namespace hosts

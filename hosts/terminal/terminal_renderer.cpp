@@ -8,6 +8,7 @@
 #include "hosts/keyboard/terminal_input_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <optional>
@@ -20,13 +21,19 @@ namespace {
 // The Braille dot bit for dot row r, dot column c (see the header).
 constexpr std::uint8_t braille_dot[4][2] = { { 0x01, 0x08 }, { 0x02, 0x10 }, { 0x04, 0x20 }, { 0x40, 0x80 } };
 
-// The pixel rows of a cell, top row in the high byte.
-std::uint64_t glyph_key(display::Glyph const& glyph)
+// The Braille dots of a cell's lit pixels.
+std::uint8_t braille_dots(std::uint64_t lit)
 {
-    std::uint64_t key = 0;
-    for (std::uint8_t const bits : glyph)
-        key = (key << 8) | bits;
-    return key;
+    std::uint8_t dots = 0;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            // Pixel rows 2r and 2r+1, pixel columns 4c..4c+3 of the cell.
+            std::uint64_t const block = (std::uint64_t { 0xF0 } >> (4 * c)) * 0x0101 << (8 * (6 - 2 * r));
+            if ((lit & block) != 0)
+                dots |= braille_dot[r][c];
+        }
+    }
+    return dots;
 }
 
 struct GlyphEntry {
@@ -44,7 +51,7 @@ struct GlyphTable {
     GlyphTable()
     {
         for (int code = 0; code < 256; ++code) {
-            std::uint64_t const key = glyph_key(display::font_8x8[static_cast<std::size_t>(code)]);
+            std::uint64_t const key = glyph_pixels(static_cast<std::uint8_t>(code));
             if (key != 0)
                 entries[size++] = { key, static_cast<std::uint8_t>(code) };
         }
@@ -86,13 +93,6 @@ display::Rgb indexed_colour_rgb(int index)
         cube_levels[static_cast<std::size_t>(cube % 6)] };
 }
 
-void append_number(std::string& out, int number)
-{
-    char digits[12];
-    auto const result = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, result.ptr);
-}
-
 bool ends_with(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -100,56 +100,127 @@ bool ends_with(std::string_view text, std::string_view suffix)
 
 }  // namespace
 
+std::uint64_t glyph_pixels(std::uint8_t code)
+{
+    std::uint64_t pixels = 0;
+    for (std::uint8_t const bits : display::font_8x8[code])
+        pixels = (pixels << 8) | bits;
+    return pixels;
+}
+
 int luminance(display::Rgb colour)
 {
     return 2126 * colour.red + 7152 * colour.green + 722 * colour.blue;
 }
 
-Cell render_cell(display::Raster const& raster, display::Palette const& palette, int row, int column, bool braille)
+CellPixels cell_pixels(display::Raster const& raster, int row, int column)
 {
     int const top = row * 8;
     int const left = column * 8;
     // The 44th line holds the six pixel rows below the text grid.
     int const height = std::min(8, display::raster_height - top);
+    CellPixels cell;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t const* const pixels = raster.data() + (top + y) * display::raster_width + left;
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t const colour = pixels[x] & 15;
+            if (colour == 0)
+                continue;
+            std::uint64_t const bit = std::uint64_t { 1 } << (63 - (y * 8 + x));
+            cell.lit |= bit;
+            cell.by_colour[colour] |= bit;
+        }
+    }
+    return cell;
+}
 
-    std::uint64_t key = 0;
-    std::uint8_t dots = 0;
-    std::uint8_t first_colour = 0;
-    bool one_colour = true;
+std::uint8_t brightest_colour(CellPixels const& cell, display::Palette const& palette)
+{
     std::uint8_t brightest = 0;
     int brightest_luminance = -1;
-    for (int y = 0; y < 8; ++y) {
-        std::uint8_t bits = 0;
-        if (y < height) {
-            std::uint8_t const* const pixels = raster.data() + (top + y) * display::raster_width + left;
-            for (int x = 0; x < 8; ++x) {
-                std::uint8_t const colour = pixels[x];
-                if (colour == 0)
-                    continue;
-                bits |= static_cast<std::uint8_t>(0x80 >> x);
-                dots |= braille_dot[y / 2][x / 4];
-                if (first_colour == 0)
-                    first_colour = colour;
-                else if (colour != first_colour)
-                    one_colour = false;
-                if (colour != brightest) {
-                    int const light = luminance(palette[colour & 15]);
-                    if (light > brightest_luminance || (light == brightest_luminance && colour > brightest)) {
-                        brightest = colour;
-                        brightest_luminance = light;
-                    }
-                }
+    // Ties go to the higher colour number.
+    for (int colour = 1; colour < 16; ++colour) {
+        if (cell.by_colour[static_cast<std::size_t>(colour)] == 0)
+            continue;
+        int const light = luminance(palette[static_cast<std::size_t>(colour)]);
+        if (light >= brightest_luminance) {
+            brightest = static_cast<std::uint8_t>(colour);
+            brightest_luminance = light;
+        }
+    }
+    return brightest;
+}
+
+Cell render_cell(display::Raster const& raster, display::Palette const& palette, int row, int column, bool braille)
+{
+    CellPixels const cell = cell_pixels(raster, row, column);
+    if (cell.lit == 0)
+        return {};
+    // The 44th line's cells are six pixel rows high: no glyph fits them.
+    if (row * 8 + 8 <= display::raster_height) {
+        if (std::optional<GlyphMatch> const match = nearest_glyph(cell))
+            return { keyboard::cp437_to_unicode(match->code), match->colour };
+    }
+    return { braille ? static_cast<char32_t>(braille_blank + braille_dots(cell.lit)) : no_braille_mark,
+        brightest_colour(cell, palette) };
+}
+
+std::optional<GlyphMatch> nearest_glyph(CellPixels const& cell)
+{
+    if (cell.lit == 0)
+        return std::nullopt;
+    GlyphTable const& table = glyph_table();
+    // Nearly every cell with text is one glyph exactly.
+    for (int colour = 1; colour < 16; ++colour) {
+        if (cell.by_colour[static_cast<std::size_t>(colour)] != cell.lit)
+            continue;
+        if (std::optional<std::uint8_t> const code = table.find(cell.lit))
+            return GlyphMatch { *code, static_cast<std::uint8_t>(colour), 0 };
+        break;
+    }
+    return nearest_glyph_by_search(cell);
+}
+
+std::optional<GlyphMatch> nearest_glyph_by_search(CellPixels const& cell)
+{
+    if (cell.lit == 0)
+        return std::nullopt;
+    std::array<std::uint8_t, 16> colours {};
+    std::size_t colour_count = 0;
+    for (int colour = 1; colour < 16; ++colour) {
+        if (cell.by_colour[static_cast<std::size_t>(colour)] != 0)
+            colours[colour_count++] = static_cast<std::uint8_t>(colour);
+    }
+    // The empty cell competes too: its distance is the number of lit pixels.
+    int best = std::popcount(cell.lit);
+    int second = INT_MAX;
+    std::optional<GlyphMatch> found;
+    GlyphTable const& table = glyph_table();
+    for (std::size_t entry = 0; entry < table.size; ++entry) {
+        std::uint64_t const glyph = table.entries[entry].key;
+        // Lit pixels off the glyph differ whatever its colour.
+        int const outside = std::popcount(cell.lit & ~glyph);
+        int distance = INT_MAX;
+        std::uint8_t distance_colour = 0;
+        for (std::size_t i = 0; i < colour_count; ++i) {
+            std::uint8_t const colour = colours[i];
+            int const d = outside + std::popcount(glyph & ~cell.by_colour[colour]);
+            if (d < distance) {
+                distance = d;
+                distance_colour = colour;
             }
         }
-        key = (key << 8) | bits;
+        if (distance < best) {
+            second = best;
+            best = distance;
+            found = GlyphMatch { table.entries[entry].code, distance_colour, distance };
+        } else if (distance < second) {
+            second = distance;
+        }
     }
-    if (dots == 0)
-        return {};
-    if (one_colour && height == 8) {
-        if (std::optional<std::uint8_t> const code = glyph_table().find(key))
-            return { keyboard::cp437_to_unicode(*code), first_colour };
-    }
-    return { braille ? static_cast<char32_t>(braille_blank + dots) : no_braille_mark, brightest };
+    if (!found || second <= best || 2 * best > std::popcount(glyph_pixels(found->code)))
+        return std::nullopt;
+    return found;
 }
 
 void render_picture(display::Raster const& raster, display::Palette const& palette, bool braille, Picture& picture)
@@ -241,6 +312,27 @@ std::string size_hint(int columns, int rows)
     append_number(hint, rows);
     hint += ')';
     return hint;
+}
+
+std::size_t begin_synchronized(std::string& out)
+{
+    out += synchronized_begin;
+    return out.size();
+}
+
+void end_synchronized(std::string& out, std::size_t body)
+{
+    if (out.size() == body)
+        out.resize(body - synchronized_begin.size());
+    else
+        out += synchronized_end;
+}
+
+void append_number(std::string& out, int number)
+{
+    char digits[12];
+    auto const result = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, result.ptr);
 }
 
 void append_utf8(std::string& out, char32_t character)
@@ -336,9 +428,7 @@ void FrameWriter::put_cell(Cell cell, int row, int column, std::string& out)
 
 void FrameWriter::write_frame(Picture const& picture, std::string& out)
 {
-    std::size_t const start = out.size();
-    out += synchronized_begin;
-    std::size_t const body = out.size();
+    std::size_t const body = begin_synchronized(out);
     bool const full = !m_shown_valid;
     if (full) {
         // Reset the attributes, paint the whole screen in colour 0 (terminals
@@ -373,11 +463,7 @@ void FrameWriter::write_frame(Picture const& picture, std::string& out)
     }
     m_shown = picture;
     m_shown_valid = true;
-    if (out.size() == body) {
-        out.resize(start);
-        return;
-    }
-    out += synchronized_end;
+    end_synchronized(out, body);
 }
 
 }  // namespace hosts::terminal

@@ -3,10 +3,52 @@
 // next one.
 //
 // The grid is the raster's 80x43 text cells plus a 44th line for pixel rows
-// 344..349. A cell that holds exactly one glyph of font_8x8 in one colour on
-// colour 0 becomes that character (code page 437 shown as Unicode); any other
-// cell with lit pixels becomes a Braille pattern, or "." where the terminal
-// has no Braille; an empty cell is a space.
+// 344..349. A cell whose pixels read as one glyph of font_8x8 in one colour
+// becomes that character (code page 437 shown as Unicode); any other cell
+// with lit pixels becomes a Braille pattern, or "." where the terminal has
+// no Braille; an empty cell is a space.
+//
+// The cell rule. Stars write single pixels: one crossing a letter adds or
+// covers one pixel, and one that passes through erases the text pixels on
+// its way, which stay erased where the text is never painted again (the
+// first credit line). So a letter is taken for a letter while it is still
+// nearer to itself than to anything else:
+//   - the distance of a cell to glyph g in colour k is the number of its 64
+//     pixels that differ from g painted in k on colour 0 (a pixel of another
+//     colour differs, on the glyph or off it);
+//   - the nearest (g, k), over the 254 distinct glyph bitmaps and the
+//     colours present in the cell, is shown when every other bitmap,
+//     the empty cell included, is strictly farther (in any colour), and when
+//     the distance is at most half of g's lit pixels.
+// Otherwise the cell is Braille. Ties between colours for one glyph go to
+// the lower colour number. The empty cell as a rival is what keeps stars
+// stars: a cell with one star pixel is one pixel from empty and at least one
+// from any glyph (the smallest has two pixels), so it never reads as text.
+// For a letter that has only lost pixels the empty cell already demands
+// the half; the bound turns away cells that need pixels added to become g.
+//
+// Chosen from these data. Among the 254 distinct bitmaps the nearest
+// neighbours are 1 pixel apart for 10 of them (I and l, i and U+00ED, four
+// box-drawing pairs), 2 for 17, and 3 or more for the rest; the intro's
+// letters are 2 (o, <, >, .) to 14 (4) pixels from any other, except i (1).
+// In real runs the first credit line loses pixels steadily: after 15,000
+// iterations (one minute at the default pace) its worst letter is 9 pixels
+// off (Z, 30 pixels) and every letter is still strictly nearest to itself.
+// Over 100 runs of 2,500 to 250,000 iterations its letters were strictly
+// nearest to themselves in 755 of 3,600 cells, and "strictly nearest"
+// alone shows every one of them; it also shows a different glyph in 146
+// cells (a worn m as U+00F9, a worn s as U+00FA: small glyphs the worn
+// letter's pixels lie around). The half bound keeps all 755 and cuts the
+// others to 46, between 35,000 and 87,500 iterations and at most 4 in a
+// picture: a worn letter that has become nearer to another (B as b, K as F,
+// o as c, U as U+00EF, S as 3, L as [), as the raster then reads too. A
+// third would cut them to 10 but turn 155 of the 755 letters into Braille,
+// from 20,000 iterations on (up to 9 of the 36 in a picture); an absolute
+// bound turns away more letters (8 pixels: 155, and 66 other glyphs shown;
+// 5 pixels: 347).
+// The banner is painted again every 481 steps, so its letters are at most a
+// pixel or two off and always read.
+// tools/cell_rule_data.py prints these numbers again.
 //
 // Braille mapping: the 8x8 cell is cut into 2 columns by 4 rows of blocks,
 // each 4 pixels wide and 2 high. The block in dot column c (0 left, 1 right)
@@ -30,10 +72,12 @@
 
 #include "display/graphics_surface.h"
 #include "display/palette.h"
-#include "hosts/common/options.h"
+#include "hosts/terminal/terminal_settings.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +101,37 @@ using Picture = std::array<Cell, picture_columns * picture_rows>;
 
 inline constexpr char32_t braille_blank = U'\u2800';
 inline constexpr char32_t no_braille_mark = U'.';
+
+// The pixels of one 8x8 cell as bit masks, top left pixel in bit 63, row by
+// row: which pixels are lit, and which hold each colour.
+struct CellPixels {
+    std::uint64_t lit = 0;
+    std::array<std::uint64_t, 16> by_colour {};
+};
+
+struct GlyphMatch {
+    std::uint8_t code = 0;
+    std::uint8_t colour = 0;
+    int distance = 0;
+
+    friend bool operator==(GlyphMatch, GlyphMatch) = default;
+};
+
+// The pixels of font_8x8's glyph `code`, as CellPixels holds a cell's.
+std::uint64_t glyph_pixels(std::uint8_t code);
+
+// The 8x8 cell at 0-based `row` (0..43; the 44th line's cells have no
+// pixels in their last two rows) and `column` (0..79).
+CellPixels cell_pixels(display::Raster const& raster, int row, int column);
+// The brightest colour among a cell's lit pixels (see the Braille mapping);
+// 0 for an empty cell.
+std::uint8_t brightest_colour(CellPixels const& cell, display::Palette const& palette);
+
+// The glyph a cell reads as under the cell rule above, if any. The first
+// looks for an exact glyph before it searches; the second always searches.
+// Both give the same answer for every cell.
+std::optional<GlyphMatch> nearest_glyph(CellPixels const& cell);
+std::optional<GlyphMatch> nearest_glyph_by_search(CellPixels const& cell);
 
 // The cell at 0-based `row` (0..43) and `column` (0..79).
 Cell render_cell(display::Raster const& raster, display::Palette const& palette, int row, int column, bool braille);
@@ -129,6 +204,14 @@ private:
 inline constexpr std::string_view synchronized_begin = "\x1b[?2026h";
 inline constexpr std::string_view synchronized_end = "\x1b[?2026l";
 
+// A frame goes out as one synchronized update: begin_synchronized opens it
+// in `out` and gives where its body starts; end_synchronized closes it, or
+// takes the opening back out when the body stayed empty (nothing changed).
+std::size_t begin_synchronized(std::string& out);
+void end_synchronized(std::string& out, std::size_t body);
+
+// The decimal digits of `number`.
+void append_number(std::string& out, int number);
 void append_utf8(std::string& out, char32_t character);
 
 }  // namespace hosts::terminal

@@ -98,8 +98,7 @@ inline constexpr auto hid_key_table = make_hid_key_table();
 }  // namespace detail
 
 // The physical key at the position of HID usage `usage`, or nothing for a
-// key the PC keyboard does not have (the extra key left of Z on
-// international keyboards, media and language keys, ...).
+// key the PC keyboard does not have (media and language keys, ...).
 constexpr std::optional<keyboard::PhysicalKey> physical_key_for_hid_usage(int usage)
 {
     if (usage < 0 || usage >= hid_usage_count)

@@ -1,79 +1,17 @@
-// The window host's clocks: how many main-loop iterations are owed at a
-// given pace, and whether presenting waits for the display's refresh or the
-// host has to wait itself. Pure arithmetic on monotonic time points, no SDL
-// and no clock reads, so that it can be tested on its own.
+// The window host's clock: whether presenting waits for the display's
+// refresh or the host has to wait itself. Pure arithmetic on monotonic time
+// points, no SDL and no clock reads, so that it can be tested on its own.
 #pragma once
 
-#include <algorithm>
+#include "hosts/common/pacer.h"
+
 #include <chrono>
 #include <cstdint>
 
 namespace hosts::window {
 
-using Clock = std::chrono::steady_clock;
-using Nanoseconds = std::chrono::nanoseconds;
-
-// Iterations owed at `per_second`, counted from a monotonic clock. The
-// account is kept in exact integer units (an iteration is owed for every
-// second's worth of nanoseconds times the pace), so the pace does not
-// drift. What is taken at once is capped at 50 ms worth of iterations (one,
-// at paces below 40 per second), the fraction of the next one kept: after a
-// stall, a dragged window or a suspended machine, the loop goes on at pace
-// rather than catching up in a burst.
-class IterationPacer {
-public:
-    static constexpr Nanoseconds catch_up_limit = std::chrono::milliseconds(50);
-
-    explicit IterationPacer(std::uint32_t per_second)
-        : m_per_second(std::max<std::uint32_t>(per_second, 1))
-    {
-    }
-
-    // Starts counting at `now` with nothing owed.
-    void start(Clock::time_point now)
-    {
-        m_last = now;
-        m_credit = 0;
-    }
-
-    // Adds the time since the last call and takes the whole iterations now
-    // owed off the account.
-    std::uint64_t take_owed(Clock::time_point now)
-    {
-        std::int64_t elapsed = (now - m_last).count();
-        m_last = now;
-        // Past one second the cap has long been reached; clamping first
-        // keeps the product in range at any pace.
-        elapsed = std::clamp<std::int64_t>(elapsed, 0, one_second);
-        m_credit += elapsed * m_per_second;
-        std::int64_t const owed = std::min(m_credit / one_second, most_owed());
-        m_credit %= one_second;
-        return static_cast<std::uint64_t>(owed);
-    }
-
-    // How long from the last call until the next iteration is owed.
-    Nanoseconds until_next() const
-    {
-        std::int64_t const missing = one_second - m_credit;
-        return Nanoseconds((missing + m_per_second - 1) / m_per_second);
-    }
-
-    std::uint32_t per_second() const { return static_cast<std::uint32_t>(m_per_second); }
-
-private:
-    static constexpr std::int64_t one_second = 1'000'000'000;
-
-    std::int64_t most_owed() const
-    {
-        return std::max<std::int64_t>(1, catch_up_limit.count() * m_per_second / one_second);
-    }
-
-    std::int64_t m_per_second;
-    Clock::time_point m_last {};
-    // Iterations owed, times one second in nanoseconds; under one
-    // iteration's worth between calls.
-    std::int64_t m_credit = 0;
-};
+using hosts::Clock;
+using hosts::Nanoseconds;
 
 // Presenting with vsync waits for the display's next refresh, and that wait
 // is what paces the frames. Not every renderer keeps that promise (a

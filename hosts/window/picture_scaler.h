@@ -1,7 +1,7 @@
-// The window's scaling done on the processor, for renderers that draw on it
-// anyway (SDL's software renderer): the raster straight to the picture's
-// size on the screen, in one pass over the picture, the way the graphics
-// card does it on the other path.
+// The window's scaling done on the processor, for the window's own picture,
+// SDL's software renderer and the web page's screen picture: the raster
+// straight to the picture's size on the screen, in one pass over the
+// picture, the way the graphics card does it on the renderer's path.
 //
 // - Sharp: each axis is first scaled up by a whole factor with nearest
 //   neighbour, then linearly to the picture's size, sampling at pixel
@@ -12,17 +12,19 @@
 // Raster rows are scaled across once each into a row cache; each screen
 // line is then a copy of one cached row or a blend of two.
 //
-// No SDL: the host hands in the locked texture's memory and pitch.
+// No SDL: the host hands in the memory to draw into and its pitch.
 #pragma once
 
 #include "display/graphics_surface.h"
-#include "hosts/common/options.h"
 #include "hosts/window/pixel_expand.h"
 #include "hosts/window/window_geometry.h"
+#include "hosts/window/window_settings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace hosts::window {
@@ -114,6 +116,9 @@ public:
             m_rows = nearest_taps(display::raster_height, size.height);
         }
         m_row_cache.assign(static_cast<std::size_t>(size.width) * display::raster_height, 0);
+        m_cache_valid = false;
+        m_column_reach = reach_of(m_columns, display::raster_width);
+        m_row_reach = reach_of(m_rows, display::raster_height);
     }
 
     Size size() const { return m_size; }
@@ -124,36 +129,129 @@ public:
     {
         if (m_size.width <= 0 || m_size.height <= 0)
             return;
-        auto const width = static_cast<std::size_t>(m_size.width);
-        for (int y = 0; y < display::raster_height; ++y) {
-            std::uint8_t const* source = raster.data() + static_cast<std::size_t>(y) * display::raster_width;
-            std::uint32_t* row = m_row_cache.data() + static_cast<std::size_t>(y) * width;
-            for (std::size_t x = 0; x < width; ++x) {
-                Tap const tap = m_columns[x];
-                std::uint32_t const first = colours[source[tap.first] & 0x0Fu];
-                row[x] = tap.weight == 0 ? first : blend(first, colours[source[tap.second] & 0x0Fu], tap.weight);
+        scale_rows(raster, colours, 0, display::raster_height - 1, 0, m_size.width - 1);
+        compose(destination, pitch_bytes, 0, m_size.height - 1, 0, m_size.width - 1);
+        m_cache_valid = true;
+    }
+
+    // After a draw() of the raster as it was, draws again only the screen
+    // pixels that the raster pixels in `changed` reach, with the same
+    // result there as draw() of the raster as it is now, and returns them
+    // (an empty Rect when they reach none). The other screen pixels are
+    // left as they are. Without a draw() before, it draws everything.
+    Rect draw_region(display::Raster const& raster, ColourTable const& colours, void* destination,
+        std::size_t pitch_bytes, display::PixelRect changed)
+    {
+        if (m_size.width <= 0 || m_size.height <= 0)
+            return {};
+        if (!m_cache_valid) {
+            draw(raster, colours, destination, pitch_bytes);
+            return { 0, 0, m_size.width, m_size.height };
+        }
+        Rect const drawn = reach(changed);
+        if (drawn.width <= 0 || drawn.height <= 0)
+            return {};
+        int const top = std::max<int>(changed.top, 0);
+        int const bottom = std::min<int>(changed.bottom, display::raster_height - 1);
+        int const last_column = drawn.x + drawn.width - 1;
+        scale_rows(raster, colours, top, bottom, drawn.x, last_column);
+        compose(destination, pitch_bytes, drawn.y, drawn.y + drawn.height - 1, drawn.x, last_column);
+        return drawn;
+    }
+
+    // The screen pixels that the raster pixels in `changed` reach (an empty
+    // Rect when they reach none).
+    Rect reach(display::PixelRect changed) const
+    {
+        if (m_size.width <= 0 || m_size.height <= 0)
+            return {};
+        int const left = std::max<int>(changed.left, 0);
+        int const right = std::min<int>(changed.right, display::raster_width - 1);
+        int const top = std::max<int>(changed.top, 0);
+        int const bottom = std::min<int>(changed.bottom, display::raster_height - 1);
+        Reach const columns = reach_over(m_column_reach, left, right);
+        Reach const rows = reach_over(m_row_reach, top, bottom);
+        if (columns.first > columns.last || rows.first > rows.last)
+            return {};
+        return { columns.first, rows.first, columns.last - columns.first + 1, rows.last - rows.first + 1 };
+    }
+
+private:
+    // The screen pixels along an axis that a raster pixel is drawn into
+    // (first > last: none).
+    struct Reach {
+        int first = 0;
+        int last = -1;
+    };
+
+    static std::vector<Reach> reach_of(std::vector<Tap> const& taps, int source)
+    {
+        std::vector<Reach> reach(static_cast<std::size_t>(source), Reach { static_cast<int>(taps.size()), -1 });
+        for (std::size_t n = 0; n < taps.size(); ++n) {
+            for (std::uint16_t const pixel : { taps[n].first, taps[n].second }) {
+                Reach& r = reach[pixel];
+                r.first = std::min(r.first, static_cast<int>(n));
+                r.last = std::max(r.last, static_cast<int>(n));
             }
         }
-        auto* line = static_cast<unsigned char*>(destination);
-        for (Tap const tap : m_rows) {
-            std::uint32_t const* first = m_row_cache.data() + std::size_t { tap.first } * width;
+        return reach;
+    }
+
+    static Reach reach_over(std::vector<Reach> const& reach, int first, int last)
+    {
+        Reach result { std::numeric_limits<int>::max(), -1 };
+        for (int pixel = first; pixel <= last; ++pixel) {
+            result.first = std::min(result.first, reach[static_cast<std::size_t>(pixel)].first);
+            result.last = std::max(result.last, reach[static_cast<std::size_t>(pixel)].last);
+        }
+        return result;
+    }
+
+    // Raster rows top..bottom scaled across into the row cache, screen
+    // columns first..last of them.
+    void scale_rows(display::Raster const& raster, ColourTable const& colours, int top, int bottom, int first, int last)
+    {
+        auto const width = static_cast<std::size_t>(m_size.width);
+        for (int y = top; y <= bottom; ++y) {
+            std::uint8_t const* source = raster.data() + static_cast<std::size_t>(y) * display::raster_width;
+            std::uint32_t* row = m_row_cache.data() + static_cast<std::size_t>(y) * width;
+            for (auto x = static_cast<std::size_t>(first); x <= static_cast<std::size_t>(last); ++x) {
+                Tap const tap = m_columns[x];
+                std::uint32_t const colour = colours[source[tap.first] & 0x0Fu];
+                row[x] = tap.weight == 0 ? colour : blend(colour, colours[source[tap.second] & 0x0Fu], tap.weight);
+            }
+        }
+    }
+
+    // Screen rows top..bottom, columns first..last, from the row cache.
+    void compose(void* destination, std::size_t pitch_bytes, int top, int bottom, int first, int last) const
+    {
+        auto const width = static_cast<std::size_t>(m_size.width);
+        auto const begin = static_cast<std::size_t>(first);
+        auto const count = static_cast<std::size_t>(last - first + 1);
+        auto* line = static_cast<unsigned char*>(destination) + static_cast<std::size_t>(top) * pitch_bytes;
+        for (int y = top; y <= bottom; ++y) {
+            Tap const tap = m_rows[static_cast<std::size_t>(y)];
+            std::uint32_t const* upper = m_row_cache.data() + std::size_t { tap.first } * width + begin;
+            auto* out = reinterpret_cast<std::uint32_t*>(line) + begin;
             if (tap.weight == 0) {
-                std::memcpy(line, first, width * sizeof(std::uint32_t));
+                std::memcpy(out, upper, count * sizeof(std::uint32_t));
             } else {
-                std::uint32_t const* second = m_row_cache.data() + std::size_t { tap.second } * width;
-                auto* out = reinterpret_cast<std::uint32_t*>(line);
-                for (std::size_t x = 0; x < width; ++x)
-                    out[x] = blend(first[x], second[x], tap.weight);
+                std::uint32_t const* lower = m_row_cache.data() + std::size_t { tap.second } * width + begin;
+                for (std::size_t x = 0; x < count; ++x)
+                    out[x] = blend(upper[x], lower[x], tap.weight);
             }
             line += pitch_bytes;
         }
     }
 
-private:
     Size m_size {};
     std::vector<Tap> m_columns;
     std::vector<Tap> m_rows;
+    std::vector<Reach> m_column_reach;
+    std::vector<Reach> m_row_reach;
     std::vector<std::uint32_t> m_row_cache;
+    bool m_cache_valid = false;
 };
 
 }  // namespace hosts::window

@@ -41,4 +41,19 @@ inline void expand_raster(
     }
 }
 
+// Writes the raster's pixels in `rect` into `destination`, which points at
+// the rectangle's top-left pixel: one row of its width every `pitch_bytes`.
+inline void expand_region(display::Raster const& raster, ColourTable const& colours, void* destination,
+    std::size_t pitch_bytes, display::PixelRect rect)
+{
+    auto* row_start = static_cast<unsigned char*>(destination);
+    for (int y = rect.top; y <= rect.bottom; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(row_start);
+        std::uint8_t const* source = raster.data() + static_cast<std::size_t>(y) * display::raster_width;
+        for (int x = rect.left; x <= rect.right; ++x)
+            row[x - rect.left] = colours[source[x] & 0x0Fu];
+        row_start += pitch_bytes;
+    }
+}
+
 }  // namespace hosts::window

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "display/graphics_surface.h"
-#include "hosts/common/options.h"
+#include "hosts/window/window_settings.h"
 
 #include <algorithm>
 #include <cstdint>

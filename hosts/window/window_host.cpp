@@ -2,30 +2,34 @@
 // position, the main loop at a steady pace.
 //
 // The picture: letterboxed on black at 4:3 or with square pixels, all
-// geometry in the renderer's real pixels, drawn again only when the
-// surface's change count moved (or the window needs it). With a graphics
-// card, the raster goes through a 16-entry colour table into a streaming
-// texture; the sharp filter scales that by whole factors with nearest
-// neighbour into an intermediate render target and smooths only the last
-// fractional step with linear filtering, the nearest filter scales it
-// straight to the window. Where OpenGL would be drawn by the processor
-// anyway, SDL's software renderer takes over and the picture is scaled on
-// the processor the same way, straight to its size on the screen.
+// geometry in real pixels, drawn again only where the surface changed
+// (the DirtyRegion it fills for the host) or where the window needs it.
+// By default the host draws into the window's own picture (SDL's
+// framebuffer, X11 shared memory) with no renderer and no OpenGL: the
+// scaler scales only the changed rectangles on the processor (sharp: whole
+// factors with nearest neighbour, then linearly; nearest: nearest
+// neighbour) and SDL_UpdateWindowSurfaceRects sends only those to the
+// screen. With SDL_RENDER_DRIVER set, SDL's renderer of that name draws
+// instead: the changed rectangles go into a streaming texture through a
+// 16-entry colour table, and the card scales it (sharp: whole factors into
+// an intermediate target, then linear filtering for the last step). A
+// window picture in a layout the scaler does not write is drawn through
+// SDL's software renderer.
 //
-// The pace: iterations owed are counted from a monotonic clock and run
-// spread over the frames; presenting waits for the refresh where vsync
-// holds, and the host waits out the frame itself where it does not. With
-// no pace, iterations run flat out for most of each frame. Frames that show
-// nothing new are not drawn; the host waits for events until the next
-// iteration is owed. A hidden or minimised window draws nothing and waits
-// for events between rounds of the iterations owed.
+// The pace is the run loop's. Presenting waits for the refresh where vsync
+// holds; where it does not, the host holds the next frame back until the
+// refresh period is over. Flat out, iterations run for most of each frame.
+// Frames that show nothing new are not drawn. A hidden or minimised window
+// draws nothing.
 //
 // The end: a key the poll takes, the window closed (or destroyed from
 // outside, on X11), or a stop signal.
 #include "hosts/window/window_host.h"
 
+#include "hosts/common/message_text.h"
 #include "hosts/common/process.h"
 #include "hosts/keyboard/pc_keyboard.h"
+#include "hosts/window/display_diagnosis.h"
 #include "hosts/window/hid_keys.h"
 #include "hosts/window/pacing.h"
 #include "hosts/window/picture_scaler.h"
@@ -37,6 +41,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -72,8 +77,6 @@ constexpr Nanoseconds frame_wait = std::chrono::seconds(2);
 // With no pace, the share of each frame given to iterations where
 // presenting waits for the refresh.
 constexpr int flat_out_share_percent = 75;
-// Flat out, the clock is read once per this many iterations.
-constexpr int iterations_per_clock_read = 32;
 
 // The display drivers to try, in SDL's order of preference, unless the user
 // chose some (SDL_VIDEODRIVER): every one that shows a window to a person.
@@ -115,31 +118,18 @@ SDL_Renderer* create_renderer(SDL_Window* window)
     return nullptr;
 }
 
-// Whether `renderer` draws with OpenGL that the processor carries out
-// (Mesa's llvmpipe, softpipe or swrast) rather than a graphics card. Its
-// context is the current one right after it was made.
-bool renders_with_software_gl(SDL_Renderer* renderer)
+// Whether the window's own picture (SDL's shared-memory framebuffer) has a
+// layout the scaler writes: 32-bit pixels whose three colour channels are
+// whole bytes among the low three (the fourth, unused or alpha, is set to
+// 0xFF by every write).
+bool surface_is_drawable(SDL_Surface const* surface)
 {
-    SDL_RendererInfo info {};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name)
+    if (!surface || !surface->format || surface->format->BytesPerPixel != 4)
         return false;
-    std::string_view const name = info.name;
-    if (!name.starts_with("opengl") || !SDL_GL_GetCurrentContext())
-        return false;
-    using GetString = unsigned char const* (*)(unsigned int);
-    auto const get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!get_string)
-        return false;
-    constexpr unsigned int gl_renderer = 0x1F01;
-    auto const* text = reinterpret_cast<char const*>(get_string(gl_renderer));
-    if (!text)
-        return false;
-    std::string_view const gl_name = text;
-    for (std::string_view const software : { "llvmpipe", "softpipe", "swrast", "Software Rasterizer" }) {
-        if (gl_name.find(software) != std::string_view::npos)
-            return true;
-    }
-    return false;
+    SDL_PixelFormat const& format = *surface->format;
+    auto const channel = [](Uint32 mask) { return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u; };
+    return channel(format.Rmask) && channel(format.Gmask) && channel(format.Bmask)
+        && (format.Rmask | format.Gmask | format.Bmask) == 0xFFFFFFu;
 }
 
 std::string sdl_failure(char const* what)
@@ -160,19 +150,33 @@ keyboard::Modifiers modifiers_of(std::uint16_t mod)
 
 class WindowHost final : public Host {
 public:
-    explicit WindowHost(Options const& options)
-        : m_options(options)
-        , m_shape(window::picture_shape(options.aspect))
+    explicit WindowHost(WindowSettings const& settings)
+        : m_settings(settings)
+        , m_shape(window::picture_shape(settings.aspect))
     {
     }
 
     ~WindowHost() override { shut_down(); }
 
     bool open(std::string& reason) override;
-    void run(intro::IntroDriver& driver, intro::KeyQueue& keys) override;
-    int close(intro::IntroDriver const& driver) override;
+    bool show_first_picture(
+        display::GraphicsSurface const& surface, std::uint64_t iterations, intro::KeyQueue& keys) override;
+    bool present(display::GraphicsSurface const& surface, std::uint64_t iterations) override;
+    bool poll(intro::KeyQueue& keys) override;
+    // Waits for events (handling them) until `deadline` or the first of
+    // them, in slices no longer than longest_wait, and returns early on a
+    // quit or stop.
+    void wait_until(Clock::time_point deadline, intro::KeyQueue& keys) override;
+    std::optional<Clock::time_point> wake_time() const override;
+    Nanoseconds flat_out_slice() const override;
+    bool showing() const override { return !hidden(); }
+    display::DirtyRegion* dirty_region() override { return &m_changes; }
+    int close(intro::IntroDriver const& driver, std::uint64_t iterations) override;
+    void abandon() override { shut_down(); }
 
 private:
+    // What open() does once the window draws, whichever way.
+    bool finish_open();
     void shut_down();
     bool create_picture_texture();
     void destroy_textures();
@@ -184,9 +188,6 @@ private:
     void handle_key(SDL_KeyboardEvent const& event, intro::KeyQueue& keys);
     void toggle_fullscreen();
     void handle_pending_events(intro::KeyQueue& keys);
-    // Waits for events (handling them) until `deadline`, in slices no
-    // longer than longest_wait, and returns early on a quit or stop.
-    void wait_until(Clock::time_point deadline, intro::KeyQueue& keys);
     bool should_stop() const { return m_quit || m_loss.lost() || stop_requested(); }
 
     bool picture_is_stale(display::GraphicsSurface const& surface) const;
@@ -196,9 +197,20 @@ private:
     SDL_Texture* scaled_by_renderer(display::GraphicsSurface const& surface, Rect picture);
     SDL_Texture* scaled_on_processor(display::GraphicsSurface const& surface, Rect picture);
     void draw_and_present(display::GraphicsSurface const& surface);
+    void present_with_renderer(display::GraphicsSurface const& surface);
+    // Scales what changed (everything, when the window needs it) straight
+    // into the window's own picture and hands SDL only those rectangles.
+    void present_on_window_surface(display::GraphicsSurface const& surface);
 
-    Options m_options;
+    WindowSettings m_settings;
     window::PictureShape m_shape;
+    // What the surface changed since the last present.
+    display::DirtyRegion m_changes;
+    // Drawing into the window's own picture, with no renderer at all.
+    bool m_use_window_surface = false;
+    SDL_Surface* m_drawn_surface = nullptr;
+    window::ColourTable m_surface_colours {};
+    std::array<SDL_Rect, display::DirtyRegion::capacity> m_update_rects {};
     bool m_sdl_started = false;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
@@ -216,6 +228,11 @@ private:
     bool m_targets_supported = false;
     bool m_vsync_promised = false;
     Nanoseconds m_refresh_period = window::refresh_period_for(0);
+    std::optional<window::VsyncWatch> m_vsync;
+    // Where the host waits out the refresh itself: the next frame is held
+    // back until then.
+    std::optional<Clock::time_point> m_hold_until;
+    bool m_frame_held = false;
     // The display's usable bounds, and the size chosen for them (none when
     // the size was given).
     Size m_usable {};
@@ -252,14 +269,32 @@ bool WindowHost::open(std::string& reason)
             return fail("no display driver");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+    // The window's own picture is X11's shared memory, not a texture of an
+    // OpenGL context SDL would make (and inspect) for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     m_loss.prepare();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return fail(SDL_GetError());
+    // Not even the connection and the set-aside standard error: said before
+    // the X library says it in words of its own.
+    if (std::string const few = window::too_few_descriptors(2); !few.empty())
+        return fail(few);
+    window::SetAsideStandardError x_library_messages;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        // SDL names only the drivers it tried; the environment, and what
+        // the X library said, tell more.
+        std::string const sdl_reason = SDL_GetError();
+        std::string const said = window::last_line(x_library_messages.restore());
+        std::string why = chosen && *chosen ? std::string() : window::why_no_display();
+        if (why.empty() && !said.empty())
+            why = quoted(said);
+        // SDL's reason names a driver chosen in SDL_VIDEODRIVER as it was given.
+        return fail(why.empty() ? printable(sdl_reason) : why);
+    }
+    x_library_messages.replay();
     m_sdl_started = true;
 
     Size size { 0, 0 };
-    if (m_options.window_size) {
-        size = { m_options.window_size->first, m_options.window_size->second };
+    if (m_settings.size) {
+        size = { m_settings.size->first, m_settings.size->second };
     } else {
         SDL_Rect bounds {};
         if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0)
@@ -271,32 +306,32 @@ bool WindowHost::open(std::string& reason)
     }
 
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (m_options.fullscreen)
+    if (m_settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     m_window = SDL_CreateWindow("bbs-intro", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
         size.width, size.height, flags);
     if (!m_window)
         return fail(SDL_GetError());
 
-    m_renderer = create_renderer(m_window);
+    // The window's own picture unless SDL's renderers were asked for
+    // (SDL_RENDER_DRIVER): what changed is scaled on the processor and only
+    // that goes to the screen, with no OpenGL context made at all.
+    char const* const renderer_chosen = SDL_getenv("SDL_RENDER_DRIVER");
+    if (!renderer_chosen || !*renderer_chosen) {
+        m_use_window_surface = surface_is_drawable(SDL_GetWindowSurface(m_window));
+        // A picture in another layout can still be drawn by SDL's software
+        // renderer, which is the only one that may share the window with it.
+        if (!m_use_window_surface && SDL_GetWindowSurface(m_window))
+            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (m_use_window_surface) {
+        m_loss.watch(m_window);
+        return finish_open();
+    }
+    if (!m_renderer)
+        m_renderer = create_renderer(m_window);
     if (!m_renderer)
         return fail(sdl_failure("no renderer"));
-    char const* const renderer_chosen = SDL_getenv("SDL_RENDER_DRIVER");
-    if ((!renderer_chosen || !*renderer_chosen) && renders_with_software_gl(m_renderer)) {
-        // OpenGL drawn by the processor (a virtual machine, a virtual or
-        // remote display) costs several times what SDL's own software
-        // renderer does for these few flat copies: use that one, drawing
-        // straight into the window's shared-memory picture.
-        SDL_DestroyRenderer(m_renderer);
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        if (!m_renderer) {
-            SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-            m_renderer = create_renderer(m_window);
-        }
-        if (!m_renderer)
-            return fail(sdl_failure("no renderer"));
-    }
     SDL_RendererInfo info {};
     if (SDL_GetRendererInfo(m_renderer, &info) == 0) {
         m_vsync_promised = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -308,7 +343,11 @@ bool WindowHost::open(std::string& reason)
     m_loss.watch(m_window);
     if (!create_picture_texture())
         return fail(sdl_failure("no texture"));
+    return finish_open();
+}
 
+bool WindowHost::finish_open()
+{
     SDL_DisplayMode mode {};
     int const display_index = std::max(0, SDL_GetWindowDisplayIndex(m_window));
     if (SDL_GetDesktopDisplayMode(display_index, &mode) == 0)
@@ -319,7 +358,7 @@ bool WindowHost::open(std::string& reason)
     SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
     SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-    if (m_options.fullscreen)
+    if (m_settings.fullscreen)
         SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
@@ -358,7 +397,8 @@ void WindowHost::destroy_textures()
         SDL_DestroyTexture(m_scaled);
     m_scaled = nullptr;
     m_scaled_count.reset();
-    m_scaler.set_up({}, m_options.filter);
+    m_scaler.set_up({}, m_settings.filter);
+    m_drawn_surface = nullptr;
     m_shown_count.reset();
     if (m_prescaled)
         SDL_DestroyTexture(m_prescaled);
@@ -374,6 +414,10 @@ void WindowHost::destroy_textures()
 Size WindowHost::output_size() const
 {
     Size size;
+    if (!m_renderer) {
+        SDL_GetWindowSizeInPixels(m_window, &size.width, &size.height);
+        return size;
+    }
     if (SDL_GetRendererOutputSize(m_renderer, &size.width, &size.height) != 0)
         return {};
     return size;
@@ -523,6 +567,7 @@ void WindowHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
         if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)) == 1) {
             handle_event(event, keys);
             handle_pending_events(keys);
+            return;
         }
     }
 }
@@ -536,13 +581,25 @@ void WindowHost::upload(display::GraphicsSurface const& surface)
 {
     if (!m_picture || m_uploaded_count == surface.change_count())
         return;
+    window::ColourTable const colours = window::argb_colour_table(surface.palette());
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(m_picture, nullptr, &pixels, &pitch) != 0)
-        return;
-    window::expand_raster(
-        surface.pixels(), window::argb_colour_table(surface.palette()), pixels, static_cast<std::size_t>(pitch));
-    SDL_UnlockTexture(m_picture);
+    // A texture that holds no picture yet takes the whole raster.
+    if (!m_uploaded_count || m_changes.everything()) {
+        if (SDL_LockTexture(m_picture, nullptr, &pixels, &pitch) != 0)
+            return;
+        window::expand_raster(surface.pixels(), colours, pixels, static_cast<std::size_t>(pitch));
+        SDL_UnlockTexture(m_picture);
+    } else {
+        // Only the rectangles that changed.
+        for (display::PixelRect const rect : m_changes.rectangles()) {
+            SDL_Rect const area { rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1 };
+            if (SDL_LockTexture(m_picture, &area, &pixels, &pitch) != 0)
+                return;
+            window::expand_region(surface.pixels(), colours, pixels, static_cast<std::size_t>(pitch), rect);
+            SDL_UnlockTexture(m_picture);
+        }
+    }
     m_uploaded_count = surface.change_count();
 }
 
@@ -552,7 +609,7 @@ SDL_Texture* WindowHost::scaled_by_renderer(display::GraphicsSurface const& surf
     if (!m_picture)
         return nullptr;
     Size const factors = window::prescale_factors(picture, m_largest_texture);
-    if (m_options.filter != ScaleFilter::sharp || !m_targets_supported || window::prescale_is_exact(picture, factors))
+    if (m_settings.filter != ScaleFilter::sharp || !m_targets_supported || window::prescale_is_exact(picture, factors))
         return m_picture;
     if (m_prescaled && factors != m_prescaled_factors) {
         SDL_DestroyTexture(m_prescaled);
@@ -594,7 +651,7 @@ SDL_Texture* WindowHost::scaled_on_processor(display::GraphicsSurface const& sur
         if (!m_scaled)
             return nullptr;
         SDL_SetTextureBlendMode(m_scaled, SDL_BLENDMODE_NONE);
-        m_scaler.set_up(size, m_options.filter, m_largest_texture);
+        m_scaler.set_up(size, m_settings.filter, m_largest_texture);
     }
     if (m_scaled_count != surface.change_count()) {
         void* pixels = nullptr;
@@ -613,6 +670,63 @@ void WindowHost::draw_and_present(display::GraphicsSurface const& surface)
 {
     if (m_loss.lost())
         return;
+    if (m_use_window_surface)
+        present_on_window_surface(surface);
+    else
+        present_with_renderer(surface);
+    m_changes.clear();
+    m_shown_count = surface.change_count();
+}
+
+void WindowHost::present_on_window_surface(display::GraphicsSurface const& surface)
+{
+    SDL_Surface* const target = SDL_GetWindowSurface(m_window);
+    if (!surface_is_drawable(target))
+        return;
+    Size const output { target->w, target->h };
+    Rect const picture = window::picture_rect(output, m_shape);
+    Size const size { picture.width, picture.height };
+    bool const whole = m_redraw || m_changes.everything() || target != m_drawn_surface || m_scaler.size() != size;
+    m_redraw = false;
+    if (target != m_drawn_surface) {
+        for (std::size_t i = 0; i < m_surface_colours.size(); ++i) {
+            display::Rgb const rgb = surface.palette()[i];
+            m_surface_colours[i] = 0xFF00'0000u | SDL_MapRGB(target->format, rgb.red, rgb.green, rgb.blue);
+        }
+    }
+    if (m_scaler.size() != size)
+        m_scaler.set_up(size, m_settings.filter);
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+        return;
+    auto const pitch = static_cast<std::size_t>(target->pitch);
+    unsigned char* const origin = static_cast<unsigned char*>(target->pixels)
+        + static_cast<std::size_t>(std::max(0, picture.y)) * pitch
+        + static_cast<std::size_t>(std::max(0, picture.x)) * sizeof(std::uint32_t);
+    int count = 0;
+    if (whole) {
+        if (size != output)
+            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        if (size.width > 0 && size.height > 0)
+            m_scaler.draw(surface.pixels(), m_surface_colours, origin, pitch);
+    } else {
+        for (display::PixelRect const rect : m_changes.rectangles()) {
+            Rect const drawn = m_scaler.draw_region(surface.pixels(), m_surface_colours, origin, pitch, rect);
+            if (drawn.width > 0 && drawn.height > 0)
+                m_update_rects[static_cast<std::size_t>(count++)]
+                    = { picture.x + drawn.x, picture.y + drawn.y, drawn.width, drawn.height };
+        }
+    }
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+    m_drawn_surface = target;
+    if (whole)
+        SDL_UpdateWindowSurface(m_window);
+    else if (count > 0)
+        SDL_UpdateWindowSurfaceRects(m_window, m_update_rects.data(), count);
+}
+
+void WindowHost::present_with_renderer(display::GraphicsSurface const& surface)
+{
     m_redraw = false;
     Size const output = output_size();
     Rect const picture = window::picture_rect(output, m_shape);
@@ -630,89 +744,64 @@ void WindowHost::draw_and_present(display::GraphicsSurface const& surface)
         if (source)
             SDL_RenderCopy(m_renderer, source, nullptr, &destination);
     }
-    m_shown_count = surface.change_count();
     SDL_RenderPresent(m_renderer);
 }
 
-void WindowHost::run(intro::IntroDriver& driver, intro::KeyQueue& keys)
+bool WindowHost::show_first_picture(display::GraphicsSurface const& surface, std::uint64_t, intro::KeyQueue& keys)
 {
-    display::GraphicsSurface const& surface = driver.surface();
     SDL_ShowWindow(m_window);
     m_fit_until = Clock::now() + frame_wait;
     if (fit_size_to_screen())
         m_fit_until.reset();
-
-    // The picture of the set-up, before the first iteration: the first poll
-    // may wait for redirected input a long time.
     draw_and_present(surface);
     handle_pending_events(keys);
     if (m_redraw && !hidden())
         draw_and_present(surface);
-
-    std::optional<std::uint32_t> const pace = m_options.iterations_per_second;
-    window::IterationPacer pacer(pace.value_or(1));
-    window::VsyncWatch vsync(m_refresh_period, m_vsync_promised);
-    pacer.start(Clock::now());
-
-    auto const run_owed = [&](Clock::time_point now) {
-        for (std::uint64_t owed = pacer.take_owed(now); owed > 0; --owed) {
-            if (driver.run_iteration() == intro::RunState::ended)
-                return false;
-        }
-        return true;
-    };
-
-    for (;;) {
-        handle_pending_events(keys);
-        if (should_stop())
-            return;
-        Clock::time_point const frame_start = Clock::now();
-        if (m_fit_until && (fit_size_to_screen() || frame_start > *m_fit_until))
-            m_fit_until.reset();
-
-        if (hidden()) {
-            // Nothing to show: no frames, and no spinning. At a pace the
-            // intro goes on as the PC would; flat out it pauses.
-            wait_until(frame_start + longest_wait, keys);
-            if (pace) {
-                if (!run_owed(Clock::now()))
-                    return;
-            } else {
-                pacer.start(Clock::now());
-            }
-            continue;
-        }
-
-        if (pace) {
-            if (!run_owed(frame_start))
-                return;
-        } else {
-            Nanoseconds const budget
-                = vsync.trusted() ? vsync.refresh_period() * flat_out_share_percent / 100 : vsync.refresh_period();
-            Clock::time_point const until = frame_start + budget;
-            do {
-                for (int i = 0; i < iterations_per_clock_read; ++i) {
-                    if (driver.run_iteration() == intro::RunState::ended)
-                        return;
-                }
-            } while (Clock::now() < until && !stop_requested());
-        }
-        if (should_stop())
-            return;
-
-        if (picture_is_stale(surface) || m_redraw) {
-            draw_and_present(surface);
-            Nanoseconds const wait = vsync.after_present(Clock::now());
-            if (wait > Nanoseconds(0))
-                wait_until(Clock::now() + wait, keys);
-        } else {
-            // Nothing new to show: sleep until the next iteration is owed.
-            wait_until(frame_start + pacer.until_next(), keys);
-        }
-    }
+    m_vsync.emplace(m_refresh_period, m_vsync_promised);
+    return true;
 }
 
-int WindowHost::close(intro::IntroDriver const&)
+bool WindowHost::poll(intro::KeyQueue& keys)
+{
+    handle_pending_events(keys);
+    if (m_fit_until && (fit_size_to_screen() || Clock::now() > *m_fit_until))
+        m_fit_until.reset();
+    return !m_quit && !m_loss.lost();
+}
+
+bool WindowHost::present(display::GraphicsSurface const& surface, std::uint64_t)
+{
+    if (!picture_is_stale(surface) && !m_redraw) {
+        m_frame_held = false;
+        return true;
+    }
+    m_frame_held = m_hold_until && Clock::now() < *m_hold_until;
+    if (m_frame_held)
+        return true;
+    draw_and_present(surface);
+    Clock::time_point const now = Clock::now();
+    Nanoseconds const wait = m_vsync->after_present(now);
+    m_hold_until.reset();
+    if (wait > Nanoseconds(0))
+        m_hold_until = now + wait;
+    return true;
+}
+
+std::optional<Clock::time_point> WindowHost::wake_time() const
+{
+    // A frame held back is wanted only while the window shows.
+    if (m_frame_held && !hidden())
+        return m_hold_until;
+    return std::nullopt;
+}
+
+Nanoseconds WindowHost::flat_out_slice() const
+{
+    Nanoseconds const period = m_vsync->refresh_period();
+    return m_vsync->trusted() ? period * flat_out_share_percent / 100 : period;
+}
+
+int WindowHost::close(intro::IntroDriver const&, std::uint64_t)
 {
     shut_down();
     return 0;
@@ -720,9 +809,9 @@ int WindowHost::close(intro::IntroDriver const&)
 
 }  // namespace
 
-std::unique_ptr<Host> make_window_host(Options const& options)
+std::unique_ptr<Host> make_window_host(WindowSettings const& settings)
 {
-    return std::make_unique<WindowHost>(options);
+    return std::make_unique<WindowHost>(settings);
 }
 
 }  // namespace hosts

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "hosts/common/host.h"
-#include "hosts/common/options.h"
+#include "hosts/window/window_settings.h"
 
 #include <memory>
 
 namespace hosts {
 
-std::unique_ptr<Host> make_window_host(Options const& options);
+std::unique_ptr<Host> make_window_host(WindowSettings const& settings);
 
 }  // namespace hosts

@@ -5,13 +5,22 @@
 
 #include <atomic>
 
-#if defined(SDL_VIDEO_DRIVER_X11)
+// The watch needs SDL's X11 video driver. BBS_WINDOW_WITHOUT_X11 (the CMake
+// option of the same name) builds it as if SDL had none, which is how the
+// build without X11 is kept working on a machine whose SDL has it.
+#if defined(SDL_VIDEO_DRIVER_X11) && !defined(BBS_WINDOW_WITHOUT_X11)
+#define BBS_WATCH_X11_WINDOW 1
+#else
+#define BBS_WATCH_X11_WINDOW 0
+#endif
+
+#if BBS_WATCH_X11_WINDOW
 #include <X11/Xlib.h>
 #endif
 
 namespace hosts::window {
 
-#if defined(SDL_VIDEO_DRIVER_X11)
+#if BBS_WATCH_X11_WINDOW
 
 namespace {
 
@@ -104,7 +113,12 @@ void X11WindowLoss::release()
 
 #else
 
+// Without X11 nothing can destroy the window behind SDL's back: every part
+// of the watch does nothing.
 X11WindowLoss::~X11WindowLoss() = default;
+void X11WindowLoss::prepare()
+{
+}
 void X11WindowLoss::watch(SDL_Window*)
 {
 }

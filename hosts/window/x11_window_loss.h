@@ -35,7 +35,7 @@ public:
     void release();
 
 private:
-    void* m_library = nullptr;
+    [[maybe_unused]] void* m_library = nullptr;  // libX11, when the watch is built
 };
 
 }  // namespace hosts::window

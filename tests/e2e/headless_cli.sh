@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # The headless command line as a user meets it: help, version, bad options,
 # deterministic screenshots and the early end on redirected input.
-set -u
-binary=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/checks_common.bash" "$@"
 
 "$binary" --help >"$work/help" 2>"$work/help.err" || fail "--help exit status"
 grep -q '^Usage: bbs-intro' "$work/help" || fail "--help prints the usage"
@@ -34,15 +29,15 @@ for n in 0 1000; do
 done
 cmp -s "$work/a0.png" "$work/a1000.png" && fail "1000 iterations changed nothing"
 
-# Redirected input ends the run at the first poll: the picture is the set-up
-# with pair 1 and 2 erased, so it differs from the set-up alone.
+# Headless has no keyboard: redirected input is left alone, and the run
+# goes on for its whole count.
 : >"$work/empty"
-"$binary" --headless --iterations 1000 --screenshot "$work/early.png" <"$work/empty" || fail "empty input run"
-[ -s "$work/early.png" ] || fail "no screenshot after an early end"
-cmp -s "$work/early.png" "$work/a0.png" && fail "the early end did not erase pair 1 and 2"
-cmp -s "$work/early.png" "$work/a1000.png" && fail "the early end ran the whole count"
-printf 'xyz' | "$binary" --headless --iterations 1000 --screenshot "$work/piped.png" || fail "piped input run"
-cmp -s "$work/early.png" "$work/piped.png" || fail "a piped byte ends the run like the end of input"
+"$binary" --headless --iterations 1000 --screenshot "$work/empty.png" <"$work/empty" || fail "empty input run"
+cmp -s "$work/empty.png" "$work/a1000.png" || fail "an empty standard input changed the headless run"
+printf 'xyz' | { "$binary" --headless --iterations 1000 --screenshot "$work/piped.png"; cat >"$work/left"; } \
+    || fail "piped input run"
+cmp -s "$work/piped.png" "$work/a1000.png" || fail "piped input changed the headless run"
+[ "$(cat "$work/left")" = xyz ] || fail "the headless run read standard input"
 
 # A recording: an animated GIF, written only when the run is done.
 "$binary" --headless --iterations 300 --record "$work/run.gif" --screenshot "$work/run.png" || fail "recording run"

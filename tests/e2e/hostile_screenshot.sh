@@ -106,4 +106,53 @@ case $? in
     ;;
 esac
 
+# Names as long as the file system takes (255 bytes; 241 and more used to
+# fail because the temporary name was longer): both outputs are written and
+# nothing else is left.
+mkdir "$scratch/long"
+for length in 240 241 250 255; do
+    stem=$(printf 'n%.0s' $(seq $((length - 4))))
+    rm -f "$scratch/long"/*
+    timeout $run_limit "$program" --headless --iterations 20 --record "$scratch/long/$stem.gif" \
+        --screenshot "$scratch/long/${stem:1}x.png" </dev/null 2>"$scratch/err"
+    status=$?
+    check "a $length-byte name: status 0 (got $status)" test "$status" = 0
+    check "a $length-byte name: the picture" "${png_check[@]}" valid "$scratch/long/${stem:1}x.png"
+    check "a $length-byte name: the recording and the picture, nothing else" \
+        test "$(ls -A "$scratch/long" | wc -l)" = 2 -a -s "$scratch/long/$stem.gif"
+done
+
+# One file for both outputs, however it is spelled: refused as bad usage
+# (status 2) before anything is written; an older file there stays as it is.
+mkdir -p "$scratch/same/real"
+ln -s real "$scratch/same/dirlink"
+printf 'older' >"$scratch/same/real/old.out"
+ln -s old.out "$scratch/same/real/link.out"
+ln -s not-yet.out "$scratch/same/real/ahead.out"
+same_cases=(
+    "the same name|new.out|new.out"
+    "a ./ spelling|./real/new.out|real/new.out"
+    "a .. spelling|real/../real/new.out|real/new.out"
+    "a link to the file|real/link.out|real/old.out"
+    "a link to the directory|dirlink/old.out|real/old.out"
+    "a link to a file not there yet|real/ahead.out|real/not-yet.out"
+)
+for entry in "${same_cases[@]}"; do
+    IFS='|' read -r name record screenshot <<<"$entry"
+    before=$(cd "$scratch/same" && ls -lAR --time-style=+%s.%N && cat real/old.out)
+    (cd "$scratch/same" && timeout $run_limit "$program" --headless --iterations 20 --record "$record" \
+        --screenshot "$screenshot" </dev/null 2>"$scratch/err")
+    status=$?
+    check "one file for both, $name: status 2 (got $status)" test "$status" = 2
+    check "one file for both, $name: a reason on stderr" grep -q '^bbs-intro: .*same file' "$scratch/err"
+    check "one file for both, $name: nothing written" \
+        test "$before" = "$(cd "$scratch/same" && ls -lAR --time-style=+%s.%N && cat real/old.out)"
+done
+# Different files beside each other are fine.
+(cd "$scratch/same" && timeout $run_limit "$program" --headless --iterations 20 --record real/a.gif \
+    --screenshot dirlink/a.png </dev/null 2>"$scratch/err")
+status=$?
+check "two files in one directory: status 0 (got $status)" test "$status" = 0
+check "two files in one directory: both written" test -s "$scratch/same/real/a.gif" -a -s "$scratch/same/real/a.png"
+
 finish

@@ -1,118 +1,109 @@
 #!/usr/bin/env bash
-# Standard input in every shape the program may meet. A regular file, a pipe
-# or a socket is redirected input: the first poll reads one byte (waiting for
-# it) and ends the run, so the screenshot is the set-up picture with the
-# first star pair erased. A terminal, /dev/null and a closed fd 0 are the
-# console: the run goes on for the whole --iterations count.
+# Standard input in every shape, with the headless host, which has no
+# keyboard: it never reads standard input and always runs its whole
+# --iterations count. Whatever standard input is (a regular file, a pipe
+# with data, a closed pipe, an open pipe nobody writes, one left
+# non-blocking, a socket, /dev/null, closed, a terminal), the run ends on its
+# own with status 0, the picture is the one of the whole count, and every
+# byte waiting on standard input is still there for what reads it next. (The
+# redirected-input rule of the poll, for the hosts that have a keyboard, is
+# tested in terminal_hostile.sh and window_stdin.sh.)
 source "$(dirname "$0")/hostile_common.bash"
 
 iterations=600
-setup="$scratch/setup.png"
-"$program" --headless --iterations 0 --screenshot "$setup" </dev/null || fail "the set-up screenshot could not be made"
-check "the set-up screenshot is a 640x350 PNG" "${png_check[@]}" valid "$setup"
+whole="$scratch/whole.png"
+"$program" --headless --iterations $iterations --screenshot "$whole" </dev/null || fail "the reference run failed"
+check "the reference run: a 640x350 PNG" "${png_check[@]}" valid "$whole"
 
-# A run that ends at the first poll: status 0 and the early-end picture.
-expect_early_end() {
-    local name=$1 picture=$2 status=$3
-    check "$name: exit status 0 (got $status)" test "$status" = 0
-    check "$name: the set-up with the first pair erased" "${png_check[@]}" early-end "$picture" "$setup"
+# `expect_whole_run NAME PICTURE STATUS`
+expect_whole_run() {
+    check "$1: exit status 0 (got $3)" test "$3" = 0
+    check "$1: the picture of the whole count" "${png_check[@]}" same "$2" "$whole"
 }
 
-# Redirected input that is there from the start.
+# Redirected input there from the start; what follows the program on the
+# same standard input (here `cat`) gets every byte.
+printf 'alpha\nbeta\n' >"$scratch/lines"
 : >"$scratch/empty"
-printf 'x' >"$scratch/one-byte"
 cases=(
-    "empty regular file|<\"\$scratch/empty\""
-    "regular file with a byte|<\"\$scratch/one-byte\""
-    "closed pipe|: |"
-    "pipe with data|printf 'q' |"
+    "empty regular file#<\"\$scratch/empty\"#"
+    "regular file#<\"\$scratch/lines\"#alpha beta"
+    "closed pipe#: |#"
+    "pipe with data#printf 'alpha\\nbeta\\n' |#alpha beta"
 )
 for entry in "${cases[@]}"; do
-    name=${entry%%|*}
-    redirection=${entry#*|}
+    IFS='#' read -r name redirection rest <<<"$entry"
     picture="$scratch/$RANDOM.png"
+    command="timeout $run_limit \"\$program\" --headless --iterations $iterations --screenshot \"\$picture\"; \
+        echo \$? >\"\$scratch/status\"; cat >\"\$scratch/rest\""
     if [[ $redirection == *"|" ]]; then
-        eval "${redirection} timeout $run_limit \"\$program\" --headless --iterations $iterations --screenshot \"\$picture\""
+        eval "${redirection} { $command; }"
     else
-        eval "timeout $run_limit \"\$program\" --headless --iterations $iterations --screenshot \"\$picture\" $redirection"
+        eval "{ $command; } $redirection"
     fi
-    expect_early_end "$name" "$picture" $?
+    expect_whole_run "$name" "$picture" "$(cat "$scratch/status")"
+    check "$name: nothing read from standard input" test "$(tr '\n' ' ' <"$scratch/rest" | sed 's/ $//')" = "$rest"
 done
 
-# A socket is redirected input too; its peer closes without writing.
-picture="$scratch/socket.png"
-python3 - "$program" "$picture" "$iterations" <<'EOF'
-import socket, subprocess, sys
-program, picture, iterations = sys.argv[1:]
-ours, theirs = socket.socketpair()
-run = subprocess.Popen([program, "--headless", "--iterations", iterations, "--screenshot", picture], stdin=theirs)
-theirs.close()
-ours.close()
-sys.exit(run.wait(timeout=60))
-EOF
-expect_early_end "socket closed by its peer" "$picture" $?
-
-# An open pipe with no data: the first poll waits. A byte written later, or
-# the writer closing, ends the run.
-for ending in "a byte arrives" "the writer closes"; do
-    fifo="$scratch/fifo-$RANDOM"
-    picture="$scratch/fifo-$RANDOM.png"
-    mkfifo "$fifo"
-    # Read-write, so that opening does not wait for a reader; the program
-    # must not inherit this writer, or the pipe could never reach its end.
-    exec 3<>"$fifo"
-    "$program" --headless --iterations $iterations --screenshot "$picture" <"$fifo" 3>&- &
-    pid=$!
-    # Asleep, and still asleep a moment later: waiting in the read. (A run
-    # that took the pipe for the console would be done by now.)
-    for _ in $(seq 100); do
-        state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
-        [ "$state" = R ] || break
-        sleep 0.1
-    done
-    sleep 0.5
-    state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
-    check "open pipe, $ending: the run waits at the first poll (state ${state:-gone})" test "$state" = S
-    check "open pipe, $ending: nothing written while waiting" test ! -e "$picture"
-    if [ "$ending" = "a byte arrives" ]; then
-        printf 'k' >&3
-    fi
-    exec 3>&-
-    wait_at_most "$pid" 20
-    expect_early_end "open pipe, $ending" "$picture" "$status"
+# The loop a user writes: each run reads no line of the loop's input, so
+# every name arrives whole.
+rm -rf "$scratch/loop" && mkdir "$scratch/loop"
+(cd "$scratch/loop" && printf 'alpha\nbeta\n' | while read -r name; do
+    timeout $run_limit "$program" --headless --iterations $iterations --screenshot "$name.png" || echo failed
+done) >"$scratch/loop-output"
+check "a read loop: both runs succeed" test ! -s "$scratch/loop-output"
+check "a read loop: alpha.png and beta.png, nothing else" test "$(ls "$scratch/loop" | tr '\n' ' ')" = "alpha.png beta.png "
+for name in alpha beta; do
+    check "a read loop: $name.png is the whole count" "${png_check[@]}" same "$scratch/loop/$name.png" "$whole"
 done
 
-# The same open pipe left non-blocking by the parent (O_NONBLOCK is shared
-# with the child): still a wait for the byte, not an end at "no data yet".
-picture="$scratch/non-blocking.png"
-python3 - "$program" "$picture" "$iterations" <<'EOF_PYTHON'
-import os, subprocess, sys, time
-program, picture, iterations = sys.argv[1:]
+# Standard input that would make a reader wait (an open pipe nobody
+# writes, one left non-blocking by the parent) or that ends at once (a
+# socket whose peer closed): the run takes no notice.
+picture_of() { echo "$scratch/$1.png"; }
+python3 - "$program" "$iterations" "$scratch" "$run_limit" <<'EOF'
+import os, socket, subprocess, sys
+program, iterations, scratch, limit = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+
+def run(name, stdin):
+    picture = os.path.join(scratch, name + ".png")
+    try:
+        status = subprocess.run([program, "--headless", "--iterations", iterations, "--screenshot", picture],
+                                stdin=stdin, timeout=limit).returncode
+    except subprocess.TimeoutExpired:
+        status = "hung"
+    with open(os.path.join(scratch, name + ".status"), "w") as out:
+        out.write(str(status))
+
 reader, writer = os.pipe()
+run("open-pipe", reader)
 os.set_blocking(reader, False)
-run = subprocess.Popen([program, "--headless", "--iterations", iterations, "--screenshot", picture], stdin=reader)
-os.close(reader)
-time.sleep(1)
-if run.poll() is not None:
-    print(f"non-blocking pipe: the run ended (status {run.returncode}) before any byte came", file=sys.stderr)
-    sys.exit(1)
-os.write(writer, b"k")
+run("non-blocking-pipe", reader)
+os.write(writer, b"kept")
+os.set_blocking(reader, True)
+run("pipe-with-a-byte-later", reader)
 os.close(writer)
-sys.exit(run.wait(timeout=60))
-EOF_PYTHON
-expect_early_end "open non-blocking pipe, a byte arrives" "$picture" $?
+left = os.read(reader, 100)
+with open(os.path.join(scratch, "pipe-left"), "wb") as out:
+    out.write(left)
+ours, theirs = socket.socketpair()
+ours.close()
+run("socket", theirs)
+EOF
+for name in open-pipe non-blocking-pipe pipe-with-a-byte-later socket; do
+    expect_whole_run "$name" "$(picture_of "$name")" "$(cat "$scratch/$name.status")"
+done
+check "an open pipe: its bytes are left" test "$(cat "$scratch/pipe-left")" = kept
 
-# The console: /dev/null, a closed fd 0 and a terminal all run the whole count.
+# The console: /dev/null, a closed fd 0 and a terminal.
 console="$scratch/console.png"
 "${png_check[@]}" console "$program" --headless --iterations $iterations --screenshot "$console"
-check "terminal on stdin: exit status 0" test $? = 0
-check "terminal on stdin: the run went past the first poll" "${png_check[@]}" differ "$console" "$setup"
+expect_whole_run "terminal on stdin" "$console" $?
 for entry in "/dev/null|</dev/null" "closed fd 0|0<&-"; do
     name=${entry%%|*}
     picture="$scratch/$RANDOM.png"
     eval "timeout $run_limit \"\$program\" --headless --iterations $iterations --screenshot \"\$picture\" ${entry#*|}"
-    check "$name: exit status 0" test $? = 0
-    check "$name: the same picture as with a terminal" "${png_check[@]}" same "$picture" "$console"
+    expect_whole_run "$name" "$picture" $?
 done
 
 finish

@@ -4,7 +4,7 @@
 # terminal (so no terminal fallback), refuses the mode switch: run-time
 # error 5. Whatever standard output is (a file, a pipe, a pipe nobody reads,
 # /dev/full, closed), the program must neither crash nor hang, exit with
-# status 0 and give a one-line reason on standard error; where the report
+# status 1 (a run-time error ended the run) and give a one-line reason on standard error; where the report
 # can be read, it is exactly these bytes.
 source "$(dirname "$0")/hostile_common.bash"
 
@@ -26,7 +26,7 @@ for entry in "${cases[@]}"; do
     rm -f "$scratch/out" "$scratch/err"
     eval "timeout $run_limit \"\${no_display[@]}\" \"\$program\" </dev/null 2>\"\$scratch/err\" ${entry#*|}"
     status=$?
-    check "stdout $name: exit status 0, no crash or hang (got $status)" test "$status" = 0
+    check "stdout $name: exit status 1, no crash or hang (got $status)" test "$status" = 1
     check "stdout $name: one line on stderr" one_reason_line "$scratch/err"
     if [ -e "$scratch/out" ]; then
         check "stdout $name: exactly the report" cmp -s "$scratch/out" "$expected"
@@ -38,17 +38,17 @@ done
 rm -f "$scratch/out"
 timeout $run_limit "${no_display[@]}" "$program" </dev/null >"$scratch/out" 2>&-
 status=$?
-check "stderr closed: exit status 0 (got $status)" test "$status" = 0
+check "stderr closed: exit status 1 (got $status)" test "$status" = 1
 check "stderr closed: exactly the report" cmp -s "$scratch/out" "$expected"
 timeout $run_limit "${no_display[@]}" "$program" </dev/null >&- 2>&-
 status=$?
-check "stdout and stderr closed: exit status 0 (got $status)" test "$status" = 0
+check "stdout and stderr closed: exit status 1 (got $status)" test "$status" = 1
 
 # A pipe that is read to the end.
 rm -f "$scratch/err"
 timeout $run_limit "${no_display[@]}" "$program" </dev/null 2>"$scratch/err" | cat >"$scratch/piped"
 status=${PIPESTATUS[0]}
-check "stdout a pipe: exit status 0 (got $status)" test "$status" = 0
+check "stdout a pipe: exit status 1 (got $status)" test "$status" = 1
 check "stdout a pipe: exactly the report" cmp -s "$scratch/piped" "$expected"
 check "stdout a pipe: one line on stderr" one_reason_line "$scratch/err"
 
@@ -61,7 +61,7 @@ rm -f "$scratch/err"
     echo $? >"$scratch/status"
 } | true
 wait
-check "stdout a pipe without reader: exit status 0 (got $(cat "$scratch/status"))" test "$(cat "$scratch/status")" = 0
+check "stdout a pipe without reader: exit status 1 (got $(cat "$scratch/status"))" test "$(cat "$scratch/status")" = 1
 check "stdout a pipe without reader: one line on stderr" one_reason_line "$scratch/err"
 
 finish

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signals to the terminal host: SIGTSTP gives the terminal back and stops,
-# SIGCONT takes it again and redraws, SIGTERM and SIGINT end the run; after
-# each the terminal settings are exactly what they were before.
+# SIGCONT takes it again and redraws, SIGTERM, SIGINT, SIGHUP and SIGQUIT end
+# the run with status 128 + the signal number; after each the terminal
+# settings are exactly what they were before.
 # Usage: terminal_signals.sh <bbs-intro> <tests-dir>
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_tmux.bash"
@@ -31,9 +32,11 @@ start_run() {
 state_of() { awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null; }
 is_stopped() { [ "$(state_of "$pid")" = T ]; }
 is_running() { [ "$(state_of "$pid")" != T ]; }
+# settings_back WHAT SIGNAL: the run ended by SIGNAL gave everything back.
 settings_back() {
     wait_until 5 file_written "$work/after" || fail "$1: the run did not end"
-    [ "$(cat "$work/status")" = 0 ] || fail "$1: exit status $(cat "$work/status")"
+    local expected=$((128 + $(kill -l "$2")))
+    [ "$(cat "$work/status")" = "$expected" ] || fail "$1: exit status $(cat "$work/status"), not $expected"
     cmp -s "$work/before" "$work/after" || fail "$1: stty -g was $(cat "$work/before"), is $(cat "$work/after")"
     wait_until 5 pane_has MARKER-AFTER || fail "$1: the shell did not go on"
     pane_has MARKER-BEFORE || fail "$1: the screen before the run is not back"
@@ -52,11 +55,11 @@ wait_until 5 is_running || fail "SIGCONT did not continue the program"
 wait_until 5 pane_shows "$credit_2" || fail "continued, but no picture"
 pane_lacks MARKER-BEFORE || fail "continued, but the shell's screen is still shown"
 kill -TERM "$pid"
-settings_back "SIGTERM after a stop"
+settings_back "SIGTERM after a stop" TERM
 
 for signal in INT HUP QUIT; do
     start_run
     kill -"$signal" "$pid"
-    settings_back "SIG$signal"
+    settings_back "SIG$signal" "$signal"
 done
 echo "PASS"

@@ -119,10 +119,12 @@ XML
 
 # start_intro STDIN ARGUMENT...: starts the intro in the background with
 # standard input from STDIN (/dev/null: the console, no redirected input).
+# A background job of this shell would inherit SIGINT and SIGQUIT ignored,
+# and the program keeps an inherited ignore: start it with the defaults.
 start_intro() {
     local input=$1
     shift
-    "$binary" "$@" <"$input" >"$work/stdout" 2>"$work/stderr" &
+    env --default-signal=INT,QUIT "$binary" "$@" <"$input" >"$work/stdout" 2>"$work/stderr" &
     intro_pid=$!
     start_ms=$(now_ms)
 }
@@ -168,8 +170,11 @@ expect_running() {
     done
 }
 
+# expect_clean_end WHAT [STATUS]: the intro ended with STATUS (default 0)
+# and wrote nothing to standard output.
 expect_clean_end() {
-    [ "$exit_status" -eq 0 ] || fail "$1: exit status $exit_status, not 0"
+    local expected=${2:-0}
+    [ "$exit_status" -eq "$expected" ] || fail "$1: exit status $exit_status, not $expected"
     if [ -s "$work/stdout" ]; then
         sed 's/^/  bbs-intro stdout: /' "$work/stdout" >&2
         fail "$1: the intro wrote to standard output"

@@ -7,8 +7,8 @@
 #   window shows the picture of the set-up meanwhile (a screenshot at
 #   exactly twice the raster, nearest filter, gives it back pixel for pixel,
 #   as the headless host draws it with no iteration); a byte written into
-#   the pipe then ends the run, and in another run SIGTERM does (the
-#   waiting read is interrupted): exit status 0 both.
+#   the pipe then ends the run with exit status 0, and in another run
+#   SIGTERM does (the waiting read is interrupted), with status 143.
 source "$(dirname "$0")/window_common.bash"
 require_tools import convert compare
 start_xvfb
@@ -51,7 +51,11 @@ for ending in byte TERM; do
     fi
     wait_for_exit 3000
     exec 4>&-
-    expect_clean_end "pipe, then $ending"
-    echo "silent pipe: the set-up's picture shown; ended by $ending after $(( exit_ms - sent )) ms with status 0"
+    if [ "$ending" = byte ]; then
+        expect_clean_end "pipe, then $ending"
+    else
+        expect_clean_end "pipe, then $ending" 143
+    fi
+    echo "silent pipe: the set-up's picture shown; ended by $ending after $(( exit_ms - sent )) ms with status $exit_status"
 done
 echo "PASS"

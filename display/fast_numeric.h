@@ -1,0 +1,105 @@
+// Fast paths for the number handling of the main loop.
+//
+// Each function here gives exactly what its plain counterpart in numeric.h
+// gives with `Extended` (the counterpart is named with each), for every
+// argument; where it cannot be sure cheaply it says so (an empty optional)
+// and the caller takes the plain path. tests/fast_numeric_test.cpp holds
+// each to its counterpart.
+//
+// They use double arithmetic in the default rounding mode (to nearest, ties
+// to even), which the program never changes, with SSE arithmetic on x86 (no
+// x87 double rounding); the plain paths use integers only.
+#pragma once
+
+#include "display/extended.h"
+#include "display/numeric.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace display {
+
+// The sum a + b, when double arithmetic forms it exactly; empty when the sum
+// had to be rounded (or is not finite). An exact sum is also what
+// Extended { a } + Extended { b } gives, since it fits 53 bits. (Knuth's
+// TwoSum: the rounding error of a sum is itself a double, and zero only
+// when nothing was rounded.)
+inline std::optional<double> exact_sum(double a, double b)
+{
+    double const sum = a + b;
+    double const b_part = sum - a;
+    double const error = (a - (sum - b_part)) + (b - b_part);
+    if (error != 0 || sum - sum != 0)
+        return std::nullopt;
+    return sum;
+}
+
+// round_to_int16(Extended { value }) for every double, without the
+// conversion: adding and taking away 2^52 rounds a magnitude below 2^52 to
+// an integer, ties to even.
+inline std::int16_t round_double_to_int16(double value)
+{
+    if (!(value >= -32768.5))
+        return -32768;  // NaN too
+    if (value > 32767.5)
+        return 32767;
+    constexpr double two_to_52 = 4503599627370496.0;
+    double const magnitude = value < 0 ? -value : value;
+    double const rounded = (magnitude + two_to_52) - two_to_52;
+    int const result = static_cast<int>(value < 0 ? -rounded : rounded);
+    return static_cast<std::int16_t>(result > 32767 ? 32767 : result);
+}
+
+// round_to_int16((Extended { minuend } - Extended { subtrahend }) * Extended { scale }),
+// the world-to-pixel mapping, rounded in one step: the difference and the
+// product in double, then the nearest integer. Each double operation is off
+// by at most 2^-53 of its result and the plain path's 64-bit ones by far
+// less, so the two products lie within 2^-50 of the product of each other;
+// unless a half lies that close, both round to the same integer. Near a
+// half (exact halves among them), for values that do not fit 16 bits and
+// for non-finite ones the answer is left to the plain path (empty).
+inline std::optional<std::int16_t> round_scaled_difference(double minuend, double subtrahend, double scale)
+{
+    double const product = (minuend - subtrahend) * scale;
+    if (!(std::fabs(product) < 32767.0))
+        return std::nullopt;  // NaN too
+    // Adding and taking away 1.5 x 2^52 rounds any magnitude below 2^51 to
+    // an integer, ties to even.
+    constexpr double rounder = 6755399441055744.0;
+    double const nearest = (product + rounder) - rounder;
+    // 2^-50 of any product below 32767 is less than 2^-35.
+    constexpr double reach = 0.5 - 0x1p-35;
+    if (!(std::fabs(product - nearest) < reach))
+        return std::nullopt;
+    return static_cast<std::int16_t>(nearest);
+}
+
+// static_cast<float>(wide + Extended { addend }), given `nearest`, the
+// double nearest to `wide`: the sum in double, then to float. The double
+// sum lies within four units of its last bit of the 64-bit one when the two
+// addends do not cancel (|wide| <= |sum|), so both round to the same float
+// unless a midpoint between floats lies that close; there, where the sum
+// cancels, and outside the normal float range the answer is left to the
+// plain path (empty).
+inline std::optional<float> sum_to_float(double nearest, float addend)
+{
+    double const sum = nearest + addend;
+    double const magnitude = sum < 0 ? -sum : sum;
+    double const wide_magnitude = nearest < 0 ? -nearest : nearest;
+    // Between the smallest normal float and the largest float's midpoint to infinity.
+    if (!(wide_magnitude <= magnitude && magnitude >= 0x1p-126 && magnitude < 0x1.fffffep127))
+        return std::nullopt;
+    // The 29 bits of the double's significand that a float drops, against
+    // the pattern of a midpoint.
+    constexpr std::uint64_t dropped_mask = (std::uint64_t { 1 } << 29) - 1;
+    constexpr std::uint64_t midpoint = std::uint64_t { 1 } << 28;
+    std::uint64_t const dropped = std::bit_cast<std::uint64_t>(sum) & dropped_mask;
+    std::uint64_t const distance = dropped > midpoint ? dropped - midpoint : midpoint - dropped;
+    if (distance <= 8)
+        return std::nullopt;
+    return static_cast<float>(sum);
+}
+
+}  // namespace display

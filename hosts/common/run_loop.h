@@ -1,0 +1,96 @@
+// RunLoop: the one main loop, for every host.
+//
+// It shows the first picture, then goes round: the host's events and
+// keystrokes, the iterations owed at the pace, the picture. Paced, the
+// iterations owed are counted by the IterationPacer from a monotonic clock;
+// flat out, they run for the host's slice between polls, and so do they at
+// a pace faster than the machine (what is owed and not run in the slice
+// stays owed), so a key is seen within a frame at any pace; at a pace of 0
+// none run, the picture holds and a key ends the run as the intro's poll
+// would. Stop signals end the run between iterations, and so does the end
+// of the run's duration.
+//
+// `step` is one round. The blocking `run` calls it and waits between rounds
+// through the host; a host that is called back by its environment once per
+// frame (a browser) calls `step` from that callback instead.
+#pragma once
+
+#include "hosts/common/host.h"
+#include "hosts/common/pacer.h"
+#include "hosts/common/run_settings.h"
+#include "intro/intro_driver.h"
+#include "intro/keyboard.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace hosts {
+
+class MonotonicClock {
+public:
+    virtual ~MonotonicClock() = default;
+    virtual Clock::time_point now() = 0;
+};
+
+// The machine's monotonic clock.
+MonotonicClock& machine_clock();
+
+class RunLoop {
+public:
+    // While the host shows nothing, the loop comes round this often.
+    static constexpr Nanoseconds unseen_round = std::chrono::milliseconds(40);
+    // Flat out, the clock and the stop signals are looked at once per this
+    // many iterations.
+    static constexpr std::uint64_t flat_out_batch = 32;
+
+    // `keyboard` is the driver's; the loop polls it itself only while the
+    // pace is 0.
+    RunLoop(Host& host, intro::IntroDriver& driver, intro::KeyQueue& keys, intro::KeyboardInput keyboard,
+        RunSettings const& settings, MonotonicClock& clock = machine_clock());
+
+    // One round at `now`. The first runs the iterations to start at and
+    // shows the first picture; each later one takes the host's events, runs
+    // the iterations owed and presents the picture. Returns whether the run
+    // goes on; once it returns false it always does.
+    bool step(Clock::time_point now);
+    // When the next round is wanted, after one at `now`.
+    Clock::time_point next_step(Clock::time_point now) const;
+    // Rounds, and waits between them through the host, until the run ends.
+    void run();
+
+    // Iterations run, the one that ended the run included.
+    std::uint64_t iterations() const { return m_iterations; }
+    bool ended() const { return m_ended; }
+
+private:
+    bool flat_out() const { return !m_settings.iterations_per_second.has_value(); }
+    bool held_still() const { return m_settings.iterations_per_second == 0u; }
+    std::uint64_t iterations_left() const;
+    // The end of the host's flat-out slice that starts now.
+    Clock::time_point slice_end() const;
+    // Each returns false when the run ended.
+    bool iterate();
+    bool run_iterations(std::uint64_t count);
+    bool run_flat_out();
+    bool run_owed(std::uint64_t owed);
+    bool a_key_ends_the_hold();
+    bool present();
+    bool end();
+    bool past_the_duration(Clock::time_point now) const;
+
+    Host& m_host;
+    intro::IntroDriver& m_driver;
+    intro::KeyQueue& m_keys;
+    intro::KeyboardInput m_keyboard;
+    RunSettings m_settings;
+    MonotonicClock& m_clock;
+    IterationPacer m_pacer;
+    std::uint64_t m_iterations = 0;
+    std::uint64_t m_since_present = 0;
+    // When --duration ends the run.
+    std::optional<Clock::time_point> m_deadline;
+    bool m_started = false;
+    bool m_ended = false;
+};
+
+}  // namespace hosts

@@ -1,0 +1,82 @@
+#include "hosts/headless/video_recorder.h"
+
+#include "hosts/common/installed_file.h"
+#include "hosts/common/message_text.h"
+
+#include <dlfcn.h>
+
+// Defined where the encoder is linked in (the unit tests); otherwise the
+// module is loaded.
+extern "C" hosts::VideoEncoder* bbs_intro_make_video_encoder() __attribute__((weak));
+
+namespace hosts {
+
+namespace {
+
+constexpr char const* module_name = "bbs-intro-video.so";
+
+// Loads the module once; it stays loaded until the process ends.
+MakeVideoEncoder load_encoder(std::string& reason)
+{
+#if defined(BBS_VIDEO) && !BBS_VIDEO
+    reason = "this build of bbs-intro records no video (it was built without FFmpeg)";
+    return nullptr;
+#endif
+    if (bbs_intro_make_video_encoder)
+        return &bbs_intro_make_video_encoder;
+    static MakeVideoEncoder loaded = nullptr;
+    if (loaded)
+        return loaded;
+    std::error_code error;
+    auto const candidates = installed_file_candidates(module_name, error);
+    if (!candidates) {
+        reason = "cannot find this program (" + error.message() + ")";
+        return nullptr;
+    }
+    reason = std::string(module_name) + " is not installed";
+    for (std::filesystem::path const& candidate : *candidates) {
+        if (!std::filesystem::exists(candidate, error))
+            continue;
+        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            char const* why = dlerror();
+            reason = why ? why : "cannot load " + candidate.string();
+            return nullptr;
+        }
+        loaded = reinterpret_cast<MakeVideoEncoder>(dlsym(module, video_encoder_entry));
+        if (!loaded)
+            reason = candidate.string() + " has no " + video_encoder_entry;
+        return loaded;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string VideoRecorder::open(std::string const& path, display::Palette const& palette, VideoSettings const& settings)
+{
+    if (!m_encoder) {
+        std::string reason;
+        MakeVideoEncoder const make = load_encoder(reason);
+        if (!make)
+            return "cannot record " + hosts::quoted(path) + ": " + reason;
+        m_encoder.reset(make());
+    }
+    return m_encoder->open(path, palette, settings);
+}
+
+std::string VideoRecorder::add_frame(display::Raster const& pixels)
+{
+    if (!m_encoder)
+        return "the video recording is not open";
+    return m_encoder->add_frame(pixels);
+}
+
+std::string VideoRecorder::finish()
+{
+    if (!m_encoder)
+        return "the video recording is not open";
+    return m_encoder->finish();
+}
+
+}  // namespace hosts

@@ -1,0 +1,66 @@
+// The terminal's cell picture as files: ANSI art for BBS software and ANSI
+// viewers, and UTF-8 text for today's terminals.
+//
+// ANSI art (.ans): the 43 rows of the text grid (the 44th line of the cell
+// picture, pixel rows 344..349, is never drawn on), code page 437 bytes,
+// colours as SGR 0 and 30..37 with 1 for the bright eight on the default
+// (black) background, rows ended by CR LF, then the end-of-file byte 0x1A
+// and a SAUCE record: data type character, file type ANSi, 80 columns, 43
+// lines, 8-pixel letter spacing, the legacy (4:3) aspect and the font name
+// "IBM EGA43". A row that reaches column 80 is not ended by CR LF, because a
+// PC's ANSI driver has moved to the next line already; the row after it
+// then starts with a character even if it is empty, so that terminals that
+// hold the wrap until the next character agree.
+//
+// A cell reads as a glyph under the cell rule of the cell renderer
+// (terminal_renderer.h) becomes that glyph's byte. Code page 437's glyphs
+// for the control bytes 0x00..0x1F are not written (an ANSI driver would act
+// on several of them), and Braille is not in the code page, so every other
+// lit cell becomes the nearest of these dot and block characters, by the
+// number of differing pixels: 0xFA (middle dot), 0xF9 (bullet), 0x2E (.),
+// 0x27 ('), 0x60 (`), 0x2C (,), 0xDF, 0xDC, 0xDD, 0xDE (the half blocks)
+// and 0xDB (the full block), the first of these on a tie. A lone star is
+// 0xFA wherever it is in its cell. The cell's colour is the one the cell
+// renderer gives it.
+//
+// UTF-8 text (.txt): the whole cell picture, the characters and the 24-bit
+// SGR colours the cell renderer sends, one line of 80 columns per row on
+// colour 0, ended by a line feed, and an attribute reset at the end, so that
+// `cat FILE.txt` in a terminal of 80 columns or more shows the picture.
+//
+// Pure code: no I/O.
+#pragma once
+
+#include "display/graphics_surface.h"
+#include "display/palette.h"
+#include "hosts/terminal/terminal_renderer.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hosts::terminal {
+
+inline constexpr int ansi_art_rows = 43;
+
+struct AnsiArtCell {
+    std::uint8_t code = ' ';
+    std::uint8_t colour = 0;
+
+    friend bool operator==(AnsiArtCell, AnsiArtCell) = default;
+};
+
+// The code page 437 byte and colour of the cell at 0-based `row` (0..42)
+// and `column` (0..79).
+AnsiArtCell ansi_art_cell(display::Raster const& raster, display::Palette const& palette, int row, int column);
+
+// The whole .ans file: picture, 0x1A and the SAUCE record with `title`
+// (cut at 35 bytes).
+std::string ansi_art(display::Raster const& raster, display::Palette const& palette, std::string_view title);
+
+// The whole .txt file.
+std::string picture_text(display::Raster const& raster, display::Palette const& palette);
+
+inline constexpr std::size_t sauce_size = 128;
+
+}  // namespace hosts::terminal

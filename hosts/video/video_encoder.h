@@ -1,0 +1,42 @@
+// The video encoder's interface, shared by the headless host and the module
+// bbs-intro-video.so that holds the FFmpeg encoder.
+#pragma once
+
+#include "display/graphics_surface.h"
+#include "display/palette.h"
+#include "hosts/common/video_path.h"
+#include "hosts/window/window_geometry.h"
+
+#include <cstdint>
+#include <string>
+
+namespace hosts {
+
+struct VideoSettings {
+    VideoCodec codec = VideoCodec::h264;
+    // Raster size: no scaling. Width and height must be even.
+    window::Size size { display::raster_width, display::raster_height };
+    int frames_per_second = 50;
+};
+
+class VideoEncoder {
+public:
+    virtual ~VideoEncoder() = default;
+
+    // Each returns an empty string on success, otherwise a one-line reason;
+    // after a failure the recording is given up and nothing is left behind.
+    virtual std::string open(std::string const& path, display::Palette const& palette, VideoSettings const& settings)
+        = 0;
+    // Adds the next frame; frame n is shown from n / frames_per_second on.
+    virtual std::string add_frame(display::Raster const& pixels) = 0;
+    virtual std::string finish() = 0;
+
+    virtual bool is_open() const = 0;
+    virtual std::int64_t frame_count() const = 0;
+};
+
+// The name of the module's one entry point, which makes an encoder.
+inline constexpr char const* video_encoder_entry = "bbs_intro_make_video_encoder";
+using MakeVideoEncoder = VideoEncoder* (*)();
+
+}  // namespace hosts

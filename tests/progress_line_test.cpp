@@ -1,0 +1,48 @@
+// The headless progress line: what it says, and when it is drawn at all.
+#include "hosts/headless/progress_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ProgressLine, SaysDoneRateAndTimeLeft)
+{
+    struct Case {
+        std::uint64_t done;
+        std::uint64_t total;
+        std::chrono::nanoseconds elapsed;
+        char const* text;
+    };
+    Case const cases[] = {
+        { 12000, 50000, 2s, "12000 of 50000 iterations, 6000 per second, 7 s left" },
+        // The time left is rounded up, and a minute and more reads as such.
+        { 1000, 200000, 1s, "1000 of 200000 iterations, 1000 per second, 3 min 19 s left" },
+        { 100, 6200, 1s, "100 of 6200 iterations, 100 per second, 1 min 01 s left" },
+        { 5000, 5000, 4s, "5000 of 5000 iterations, 1250 per second" },
+        { 0, 5000, 1s, "0 of 5000 iterations, 0 per second" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(hosts::progress_text(c.done, c.total, c.elapsed), c.text);
+}
+
+TEST(ProgressLine, QuietForTheFirstSecondThenAFewTimesASecond)
+{
+    auto const start = std::chrono::steady_clock::time_point {} + 1h;
+    hosts::ProgressLine line(true, 1000, start);
+    EXPECT_EQ(line.finish(), "");
+    EXPECT_EQ(line.update(100, start + 900ms), "");
+    EXPECT_EQ(line.update(110, start + 1s), "\rbbs-intro: 110 of 1000 iterations, 110 per second, 9 s left\x1b[K");
+    EXPECT_EQ(line.update(120, start + 1100ms), "");
+    EXPECT_NE(line.update(130, start + 1250ms), "");
+    // The end clears what was shown.
+    EXPECT_EQ(line.finish(), "\r\x1b[K");
+    EXPECT_EQ(line.finish(), "");
+    // Not on a terminal, or with --quiet: nothing, ever.
+    hosts::ProgressLine hidden(false, 1000, start);
+    EXPECT_EQ(hidden.update(500, start + 5s), "");
+    EXPECT_EQ(hidden.finish(), "");
+}
+
+}  // namespace

@@ -584,18 +584,24 @@ void WindowHost::upload(display::GraphicsSurface const& surface)
     window::ColourTable const colours = window::argb_colour_table(surface.palette());
     void* pixels = nullptr;
     int pitch = 0;
-    // A texture that holds no picture yet takes the whole raster.
-    if (!m_uploaded_count || m_changes.everything()) {
-        if (SDL_LockTexture(m_picture, nullptr, &pixels, &pitch) != 0)
+    // The change list covers what changed since the last picture shown, so
+    // a texture that does not hold that picture takes the whole raster.
+    if (!m_uploaded_count || m_uploaded_count != m_shown_count || m_changes.everything()) {
+        if (SDL_LockTexture(m_picture, nullptr, &pixels, &pitch) != 0) {
+            m_uploaded_count.reset();
             return;
+        }
         window::expand_raster(surface.pixels(), colours, pixels, static_cast<std::size_t>(pitch));
         SDL_UnlockTexture(m_picture);
     } else {
         // Only the rectangles that changed.
         for (display::PixelRect const rect : m_changes.rectangles()) {
             SDL_Rect const area { rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1 };
-            if (SDL_LockTexture(m_picture, &area, &pixels, &pitch) != 0)
+            if (SDL_LockTexture(m_picture, &area, &pixels, &pitch) != 0) {
+                // Some rectangles are missing: the next upload is whole.
+                m_uploaded_count.reset();
                 return;
+            }
             window::expand_region(surface.pixels(), colours, pixels, static_cast<std::size_t>(pitch), rect);
             SDL_UnlockTexture(m_picture);
         }
@@ -681,8 +687,12 @@ void WindowHost::draw_and_present(display::GraphicsSurface const& surface)
 void WindowHost::present_on_window_surface(display::GraphicsSurface const& surface)
 {
     SDL_Surface* const target = SDL_GetWindowSurface(m_window);
-    if (!surface_is_drawable(target))
+    // A picture not drawn now is drawn whole next time: the change list is
+    // cleared once this returns.
+    if (!surface_is_drawable(target)) {
+        m_redraw = true;
         return;
+    }
     Size const output { target->w, target->h };
     Rect const picture = window::picture_rect(output, m_shape);
     Size const size { picture.width, picture.height };
@@ -696,8 +706,10 @@ void WindowHost::present_on_window_surface(display::GraphicsSurface const& surfa
     }
     if (m_scaler.size() != size)
         m_scaler.set_up(size, m_settings.filter);
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+        m_redraw = true;
         return;
+    }
     auto const pitch = static_cast<std::size_t>(target->pitch);
     unsigned char* const origin = static_cast<unsigned char*>(target->pixels)
         + static_cast<std::size_t>(std::max(0, picture.y)) * pitch

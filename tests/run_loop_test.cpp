@@ -241,6 +241,40 @@ TEST_F(RunLoopTest, StartAtRunsABatchBeforeTheFirstPicture)
     EXPECT_TRUE(host.presents.empty());
 }
 
+// Redirected input that says nothing for a long time (a silent pipe): the
+// set-up picture must be up before the first poll waits for it.
+TEST_F(RunLoopTest, StartAtWithRedirectedInputShowsTheSetUpPictureBeforeThePoll)
+{
+    class SilentThenClosed final : public intro::ByteInput {
+    public:
+        explicit SilentThenClosed(FakeHost const& host)
+            : m_host(host)
+        {
+        }
+        std::optional<std::uint8_t> read_byte() override
+        {
+            presents_at_first_read = presents_at_first_read.value_or(m_host.presents);
+            return std::nullopt;
+        }
+        std::optional<std::vector<std::uint64_t>> presents_at_first_read;
+
+    private:
+        FakeHost const& m_host;
+    };
+    SilentThenClosed input { host };
+    intro::KeyboardInput const redirected { &keys, &input };
+    auto piped_driver = std::make_unique<intro::IntroDriver>(redirected);
+    piped_driver->set_up();
+    RunSettings settings;
+    settings.start_at = 1000;
+    hosts::RunLoop loop(host, *piped_driver, keys, redirected, settings, clock);
+    // The input ends at the first poll, in the first iteration of the batch.
+    EXPECT_FALSE(loop.step(clock.now()));
+    EXPECT_EQ(loop.iterations(), 1u);
+    ASSERT_TRUE(input.presents_at_first_read.has_value());
+    EXPECT_EQ(*input.presents_at_first_read, (std::vector<std::uint64_t> { 0 }));
+}
+
 TEST_F(RunLoopTest, APaceOfZeroHoldsThePictureUntilAKey)
 {
     auto const before = driver->surface().change_count();

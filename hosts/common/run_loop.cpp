@@ -132,10 +132,16 @@ bool RunLoop::step(Clock::time_point now)
     if (!m_started) {
         m_started = true;
         m_driver.record_changes(m_host.dirty_region());
-        if (!run_iterations(m_settings.start_at))
+        // Redirected input is read by the first iteration's poll, which may
+        // wait for it a long time: the set-up picture is shown before that
+        // poll, start batch or not.
+        bool const poll_may_wait = m_keyboard.redirected != nullptr && m_settings.start_at > 0;
+        if (!poll_may_wait && !run_iterations(m_settings.start_at))
             return end();
         m_since_present = 0;
         if (!m_host.show_first_picture(m_driver.surface(), m_iterations, m_keys))
+            return end();
+        if (poll_may_wait && (!run_iterations(m_settings.start_at) || !present()))
             return end();
         Clock::time_point const started = m_clock.now();
         m_pacer.start(started);

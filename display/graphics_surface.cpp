@@ -63,6 +63,7 @@ void GraphicsSurface::set_viewport(std::int16_t x1, std::int16_t y1, std::int16_
     if (uy1 == uy2 || std::max(uy1, uy2) > raster_height - 1 || ux1 == ux2 || std::max(ux1, ux2) > raster_width - 1)
         refuse_call("graphics_surface.set_viewport");
 
+    mapping_changed();
     reset_viewport();
     m_view_top = static_cast<std::int16_t>(std::min(uy1, uy2));
     m_view_bottom = static_cast<std::int16_t>(std::max(uy1, uy2));
@@ -120,6 +121,7 @@ void GraphicsSurface::set_world_window(float x1, float y1, float x2, float y2, W
 {
     if (m_screen_mode != graphics_mode_640x350 || x1 == x2 || y1 == y2)
         refuse_call("graphics_surface.set_world_window");
+    mapping_changed();
     m_world_x_min = std::min<double>(x1, x2);
     m_world_x_max = std::max<double>(x1, x2);
     m_world_y_min = std::min<double>(y1, y2);
@@ -165,6 +167,7 @@ void GraphicsSurface::reinitialise(std::int16_t rows)
         *m_cursor = TextCursor { 1, 1 };
     reset_viewport();
     m_window_active = false;
+    mapping_changed();
     note_pixels_changed(whole_raster);
 }
 
@@ -177,6 +180,7 @@ PixelRect GraphicsSurface::viewport_rect() const
 
 void GraphicsSurface::reset_viewport()
 {
+    mapping_changed();
     m_view_left = 0;
     m_view_top = 0;
     m_view_right = raster_width - 1;
@@ -193,6 +197,7 @@ void GraphicsSurface::reset_viewport()
 void GraphicsSurface::fit_world_window()
 {
     // Computed once per window or viewport change, never per point.
+    mapping_changed();
     m_scale_x = static_cast<double>(
         static_cast<Extended>(m_span_x) / (Extended { m_world_x_max } - Extended { m_world_x_min }));
     m_scale_y = static_cast<double>(

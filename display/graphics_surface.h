@@ -14,6 +14,7 @@
 #include "display/palette.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -48,6 +49,18 @@ struct PixelPoint {
     friend bool operator==(PixelPoint, PixelPoint) = default;
 };
 
+// A world point as plot_point mapped it, kept by a caller that plots the
+// same point again (a star erased where it was drawn): the next plot of that
+// very point (the same bits) takes the pixel from here, as long as the world
+// window and the viewport are still the ones it was mapped under.
+struct MappedPoint {
+    std::uint32_t x_bits = 0;
+    std::uint32_t y_bits = 0;
+    PixelPoint pixel;
+    // The surface's mapping it was made under; 0: nothing kept yet.
+    std::uint64_t mapping = 0;
+};
+
 // The text cursor. It belongs to the text console; the surface moves it when
 // it resets the text grid or clears the whole screen.
 struct TextCursor {
@@ -75,6 +88,11 @@ public:
         CoordinateMode mode = CoordinateMode::relative);
     void set_world_window(float x1, float y1, float x2, float y2, WorldYAxis y_axis = WorldYAxis::upward);
     void plot_point(float x, float y, std::int16_t colour);
+    // plot_point, and `kept` holds the point's mapping afterwards.
+    void plot_point_keeping(float x, float y, std::int16_t colour, MappedPoint& kept);
+    // plot_point, taking the pixel from `kept` when it holds this point's
+    // mapping under the present world window and viewport.
+    void plot_point(float x, float y, std::int16_t colour, MappedPoint const& kept);
 
     // The world-to-pixel mapping that plot_point uses, origin included.
     PixelPoint map_point(float x, float y) const;
@@ -145,6 +163,11 @@ public:
 
 private:
     [[noreturn]] static void refuse_plot();
+    // plot_point once the point is mapped.
+    void plot_pixel(PixelPoint point, std::int16_t colour);
+    // Any change to what map_point reads (the viewport's origin, the world
+    // window) makes every MappedPoint kept so far stale.
+    void mapping_changed() { ++m_mapping_generation; }
     // The offset is added in 32 bits and the result saturated, so a point
     // far outside the window can never wrap around into the viewport.
     static std::int16_t offset_by(std::int16_t value, std::int16_t origin)
@@ -210,6 +233,8 @@ private:
     };
     Mapping m_mapping;
 
+    std::uint64_t m_mapping_generation = 1;
+
     PixelPoint m_last_point { 320, 175 };
 };
 
@@ -241,7 +266,29 @@ inline void GraphicsSurface::plot_point(float x, float y, std::int16_t colour)
 {
     if (m_screen_mode != graphics_mode_640x350)
         refuse_plot();
+    plot_pixel(map_point(x, y), colour);
+}
+
+inline void GraphicsSurface::plot_point_keeping(float x, float y, std::int16_t colour, MappedPoint& kept)
+{
+    if (m_screen_mode != graphics_mode_640x350)
+        refuse_plot();
     PixelPoint const point = map_point(x, y);
+    kept = { std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y), point, m_mapping_generation };
+    plot_pixel(point, colour);
+}
+
+inline void GraphicsSurface::plot_point(float x, float y, std::int16_t colour, MappedPoint const& kept)
+{
+    if (m_screen_mode != graphics_mode_640x350)
+        refuse_plot();
+    bool const same = kept.mapping == m_mapping_generation && kept.x_bits == std::bit_cast<std::uint32_t>(x)
+        && kept.y_bits == std::bit_cast<std::uint32_t>(y);
+    plot_pixel(same ? kept.pixel : map_point(x, y), colour);
+}
+
+inline void GraphicsSurface::plot_pixel(PixelPoint point, std::int16_t colour)
+{
     m_last_point = point;
     if (point.x >= m_view_left && point.x <= m_view_right && point.y >= m_view_top && point.y <= m_view_bottom) {
         // The bookkeeping first: a byte written into the raster may alias

@@ -55,6 +55,7 @@ void StarField::create_star_tables()
     auto star_y = m_allocator(size);
     if (!star_y)
         display::fail_out_of_memory("star_field.create_star_tables");
+    BBS_EXPECTS(size <= kept_points, "star_field.create_star_tables");
     m_star_x = std::move(star_x);
     m_star_y = std::move(star_y);
     m_table_size = size;
@@ -71,10 +72,10 @@ void StarField::scatter_stars()
         std::size_t const s = slow();
         m_star_x[f] = next_random() * world_width;
         m_star_y[f] = next_random() * world_height;
-        m_surface.plot_point(m_star_x[f], m_star_y[f], scatter_colour);
+        m_surface.plot_point_keeping(m_star_x[f], m_star_y[f], scatter_colour, m_kept[f]);
         m_star_x[s] = next_random() * world_width;
         m_star_y[s] = next_random() * world_height;
-        m_surface.plot_point(m_star_x[s], m_star_y[s], scatter_colour);
+        m_surface.plot_point_keeping(m_star_x[s], m_star_y[s], scatter_colour, m_kept[s]);
     } while (!(Extended { m_star_index } + 1 == Extended { m_star_count } + 1
         || Extended { m_star_index } == Extended { m_star_count } + 1));
     m_drift_x = starting_drift;
@@ -98,8 +99,8 @@ void StarField::move_star_pair()
     float* const x = m_star_x.get();
     float* const y = m_star_y.get();
 
-    m_surface.plot_point(x[f], y[f], erase_colour);
-    m_surface.plot_point(x[s], y[s], erase_colour);
+    m_surface.plot_point(x[f], y[f], erase_colour, m_kept[f]);
+    m_surface.plot_point(x[s], y[s], erase_colour, m_kept[s]);
 
     x[f] = x[f] + m_drift_x;
     y[f] = y[f] + m_drift_y;
@@ -174,8 +175,8 @@ void StarField::draw_star_pair()
 {
     BBS_EXPECTS(m_star_x && m_star_y, "star_field.draw_star_pair");
     auto const [index, f, s] = current_pair();
-    m_surface.plot_point(m_star_x[f], m_star_y[f], fast_colour);
-    m_surface.plot_point(m_star_x[s], m_star_y[s], slow_colour);
+    m_surface.plot_point_keeping(m_star_x[f], m_star_y[f], fast_colour, m_kept[f]);
+    m_surface.plot_point_keeping(m_star_x[s], m_star_y[s], slow_colour, m_kept[s]);
 }
 
 void StarField::reroll_drift()

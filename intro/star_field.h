@@ -11,6 +11,7 @@
 #include "display/fast_numeric.h"
 #include "display/graphics_surface.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,8 @@ public:
     static std::unique_ptr<float[]> allocate_table(std::size_t count);
 
     static constexpr std::uint32_t initial_random_state = 0x050000;
+    // The tables' length: indices 0 to 81.
+    static constexpr std::size_t kept_points = 82;
 
     explicit StarField(display::GraphicsSurface& surface, TableAllocator allocator = &allocate_table);
 
@@ -87,6 +90,9 @@ private:
     float m_slow_saved_y = 0.0f;
     std::uint32_t m_random_state = initial_random_state;
     Pair m_moved_pair;
+    // Each star's pixel as it was last plotted, so that erasing it where it
+    // was drawn needs no second mapping. Indexed like the tables.
+    std::array<display::MappedPoint, kept_points> m_kept {};
 };
 
 // The pair's indices: used twice an iteration, so inline.

@@ -272,6 +272,55 @@ TEST(PlotPoint, IntroViewportNeverTouchesTheFrameOrTheBottomRows)
     }
 }
 
+// A kept mapping stands in for map_point only for the very point it was
+// made from, and only until the viewport or the world window changes.
+TEST(PlotPoint, AKeptMappingIsUsedOnlyWhileItHolds)
+{
+    struct Case {
+        char const* name;
+        float kept_x, kept_y;  // the point kept
+        std::function<void(GraphicsSurface&)> change;  // done after keeping it
+        float x, y;  // the point plotted with it
+    };
+    auto const nothing = [](GraphicsSurface&) {};
+    Case const cases[] = {
+        { "the same point", 100.25f, 200.5f, nothing, 100.25f, 200.5f },
+        { "another x", 100.25f, 200.5f, nothing, 300.0f, 200.5f },
+        { "another y", 100.25f, 200.5f, nothing, 100.25f, 20.0f },
+        { "the next single up", 100.25f, 200.5f, nothing, std::nextafter(100.25f, 1000.0f), 200.5f },
+        { "zero of the other sign", 0.0f, 175.0f, nothing, -0.0f, 175.0f },
+        { "a new world window", 100.25f, 200.5f, [](GraphicsSurface& s) { s.set_world_window(0, 0, 320, 175); },
+            100.25f, 200.5f },
+        { "a new viewport", 100.25f, 200.5f, [](GraphicsSurface& s) { s.set_viewport(40, 30, 600, 300); }, 100.25f,
+            200.5f },
+        { "an absolute viewport", 100.25f, 200.5f,
+            [](GraphicsSurface& s) { s.set_viewport(1, 1, 638, 328, -1, -1, display::CoordinateMode::absolute); },
+            100.25f, 200.5f },
+        { "a text size change", 100.25f, 200.5f, [](GraphicsSurface& s) { s.set_text_size(80, 25); }, 100.25f, 200.5f },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto kept_on = test_support::intro_surface();
+        auto plain = test_support::intro_surface();
+        display::MappedPoint kept;
+        kept_on->plot_point_keeping(c.kept_x, c.kept_y, 15, kept);
+        plain->plot_point(c.kept_x, c.kept_y, 15);
+        EXPECT_EQ(kept.pixel, plain->last_point());
+        c.change(*kept_on);
+        c.change(*plain);
+        kept_on->plot_point(c.x, c.y, 9, kept);
+        plain->plot_point(c.x, c.y, 9);
+        EXPECT_EQ(kept_on->last_point(), plain->last_point());
+        EXPECT_TRUE(kept_on->pixels() == plain->pixels());
+    }
+    // Nothing kept yet: even the point whose bits are all zero is mapped.
+    auto surface = test_support::intro_surface();
+    auto plain = test_support::intro_surface();
+    surface->plot_point(0.0f, 0.0f, 15, display::MappedPoint {});
+    plain->plot_point(0.0f, 0.0f, 15);
+    EXPECT_EQ(surface->last_point(), plain->last_point());
+}
+
 TEST(SetViewport, ReversedCornersFillBorderAndCentre)
 {
     auto surface = mode_9_surface();

@@ -1,5 +1,7 @@
 #include "intro/code_page_437.h"
 
+#include "intro/utf8.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -79,11 +81,6 @@ struct ReverseTable {
     std::size_t size = 0;
 };
 
-bool is_control(char32_t character)
-{
-    return character < 0x20 || (character >= 0x7F && character < 0xA0);
-}
-
 // Whether a character can be shown on its own between quotes in a message:
 // not a combining mark, nor one that changes the line around it (direction
 // marks and overrides, line and paragraph separators, invisible ones).
@@ -101,49 +98,6 @@ std::string code_point_name(char32_t character)
     for (auto value = static_cast<std::uint32_t>(character); value != 0 || hex.size() < 4; value >>= 4)
         hex.insert(hex.begin(), digits[value & 0xFu]);
     return "U+" + hex;
-}
-
-// Decodes one character of well-formed UTF-8 at `text[at]` and moves `at`
-// past it; nullopt for a malformed sequence (overlong forms, surrogates and
-// values past U+10FFFF included).
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& at)
-{
-    auto const byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char const lead = byte(at);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    int length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1Fu;
-        least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0Fu;
-        least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07u;
-        least = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() - at < static_cast<std::size_t>(length))
-        return std::nullopt;
-    for (int i = 1; i < length; ++i) {
-        unsigned char const next = byte(at + static_cast<std::size_t>(i));
-        if ((next & 0xC0) != 0x80)
-            return std::nullopt;
-        value = value << 6 | (next & 0x3Fu);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return std::nullopt;
-    at += static_cast<std::size_t>(length);
-    return value;
 }
 
 }  // namespace

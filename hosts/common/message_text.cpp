@@ -1,6 +1,9 @@
 #include "hosts/common/message_text.h"
 
+#include "intro/utf8.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace hosts {
 
@@ -10,37 +13,9 @@ namespace {
 // for a character that is not a control, otherwise 0.
 std::size_t printable_sequence_length(std::string_view text)
 {
-    auto const byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    std::uint8_t const lead = byte(0);
-    if (lead >= 0x20 && lead < 0x7F)
-        return 1;
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (byte(i) & 0x3Fu);
-    }
-    // Overlong forms, surrogates, beyond U+10FFFF, and the C1 controls.
-    static constexpr std::uint32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (code < smallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF
-        || (code >= 0x80 && code <= 0x9F))
-        return 0;
-    return length;
+    std::size_t at = 0;
+    std::optional<char32_t> const character = intro::decode_utf8(text, at);
+    return character && !intro::is_control(*character) ? at : 0;
 }
 
 }  // namespace

@@ -152,14 +152,14 @@ bool HeadlessHost::show_first_picture(
                                 .value_or(window::Size { display::raster_width, display::raster_height }),
                     .frames_per_second = static_cast<int>(m_settings.frames_per_second) });
         });
-        m_video_frames = video_frame_count(
-            m_settings.iterations, m_settings.frames_per_second, m_settings.playback_iterations_per_second);
+        m_video_frames
+            = video_frame_count(m_settings.iterations, m_settings.frames_per_second, default_iterations_per_second);
         // The first frame is the picture the set-up left.
         return m_recording_error.empty() && record_video(surface, iterations);
     }
     m_recording_error = reason_of(m_settings.recording_path, [&] {
         return m_recorder.open(m_settings.recording_path, surface.palette(),
-            GifFrameDelays(m_settings.iterations_per_frame, m_settings.playback_iterations_per_second));
+            GifFrameDelays(m_settings.iterations_per_frame, default_iterations_per_second));
     });
     // The first frame is the picture the set-up left. A recording that
     // failed ends the run.
@@ -172,7 +172,7 @@ bool HeadlessHost::record_video(display::GraphicsSurface const& surface, std::ui
     // playback pace has done at n / frames_per_second.
     while (m_recording_error.empty() && m_video.is_open() && m_video.frame_count() < std::int64_t(m_video_frames)
         && video_frame_iteration(static_cast<std::uint64_t>(m_video.frame_count()), m_settings.frames_per_second,
-               m_settings.playback_iterations_per_second)
+               default_iterations_per_second)
             <= iterations)
         m_recording_error = m_video.add_frame(surface.pixels());
     return m_recording_error.empty();

@@ -33,8 +33,6 @@ struct HeadlessSettings {
     std::optional<std::pair<int, int>> share_size;
     // No progress line, even on a terminal.
     bool quiet = false;
-    // The pace at which the recording plays back.
-    std::uint32_t playback_iterations_per_second = default_iterations_per_second;
 };
 
 }  // namespace hosts

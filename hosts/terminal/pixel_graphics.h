@@ -93,6 +93,7 @@ public:
     // The terminal's number of sixel colour registers (16 until told).
     void set_colour_registers(int registers);
     void invalidate() { m_shown_valid = false; }
+    GraphicsProtocol protocol() const { return m_protocol; }
     GraphicsLayout const& layout() const { return m_layout; }
 
     // Appends what brings the terminal from the last picture to `raster`;

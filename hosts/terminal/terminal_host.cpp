@@ -372,7 +372,6 @@ public:
 
     bool present(display::GraphicsSurface const& surface, std::uint64_t iterations) override;
     bool poll(intro::KeyQueue& keys) override;
-    void take_late_answers();
     void wait_until(Clock::time_point deadline, intro::KeyQueue& keys) override;
     std::optional<Clock::time_point> wake_time() const override;
 
@@ -398,6 +397,10 @@ public:
     }
 
 private:
+    void take_late_answers();
+    // Takes what the terminal has sent: late answers out, keys into `keys`.
+    void read_keys(intro::KeyQueue& keys);
+
     void take_terminal()
     {
         if (m_keyboard) {
@@ -428,7 +431,7 @@ private:
             write_out(terminal::key_modes_off(*m_modes_set_for_kitty));
         m_modes_set_for_kitty = m_answers.kitty_keyboard;
         std::string off(terminal::key_modes_off(m_answers.kitty_keyboard));
-        if (m_graphics_protocol == terminal::GraphicsProtocol::kitty && m_graphics)
+        if (m_graphics && m_graphics->protocol() == terminal::GraphicsProtocol::kitty)
             off += terminal::kitty_delete_images;
         m_modes_off = off;
         g_terminal.modes_off = m_modes_off;
@@ -459,7 +462,6 @@ private:
         }
         if (!protocol || m_graphics)
             return;
-        m_graphics_protocol = *protocol;
         m_graphics = std::make_unique<terminal::GraphicsWriter>(*protocol, display::default_palette);
     }
 
@@ -561,7 +563,6 @@ private:
     terminal::TerminalAnswers m_answers;
     std::string m_early_bytes;
     std::string m_modes_off;
-    terminal::GraphicsProtocol m_graphics_protocol = terminal::GraphicsProtocol::sixel;
     std::unique_ptr<terminal::GraphicsWriter> m_graphics;
     // A picture not drawn yet: a new one held back by the frame rate, or
     // the terminal needs it again.
@@ -575,6 +576,13 @@ private:
     Picture m_picture {};
     std::string m_frame;
 };
+
+void TerminalHost::read_keys(intro::KeyQueue& keys)
+{
+    take_late_answers();
+    TerminalInput input(g_terminal.input, m_early_bytes, !m_late_answers);
+    m_reader.read_keys(input, monotonic_now(), keys);
+}
 
 void TerminalHost::take_late_answers()
 {
@@ -618,9 +626,7 @@ bool TerminalHost::poll(intro::KeyQueue& keys)
     if (handle_job_signals())
         m_frame_wanted = true;
     if (m_keyboard && !m_reader.done()) {
-        take_late_answers();
-        TerminalInput input(g_terminal.input, m_early_bytes, !m_late_answers);
-        m_reader.read_keys(input, monotonic_now(), keys);
+        read_keys(keys);
     }
     return !m_reader.input_ended();
 }
@@ -679,9 +685,7 @@ void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
         bool const hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         bool const empty_read
             = (watched[0].revents & POLLIN) != 0 && bytes_waiting(g_terminal.input) == 0 && m_early_bytes.empty();
-        take_late_answers();
-        TerminalInput input(g_terminal.input, m_early_bytes, !m_late_answers);
-        m_reader.read_keys(input, monotonic_now(), keys);
+        read_keys(keys);
         if (!m_reader.done() && (hung_up || empty_read))
             m_reader.end_input(keys);
     }

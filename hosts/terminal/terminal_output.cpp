@@ -40,12 +40,6 @@ void TerminalOutput::send(std::string_view text)
     m_piece_ends.push_back(m_queue.size());
 }
 
-std::string const& TerminalOutput::failure() const
-{
-    static std::string const none;
-    return m_failure ? *m_failure : none;
-}
-
 void TerminalOutput::note_no_room()
 {
     m_last_no_room = m_port.now();
@@ -72,7 +66,7 @@ bool TerminalOutput::flush()
             note_no_room();
             return true;
         }
-        m_failure = std::strerror(static_cast<int>(-written));
+        m_failed = true;
         m_queue.clear();
         m_piece_ends.clear();
         m_sent = 0;
@@ -104,7 +98,7 @@ std::string TerminalOutput::give_back(std::string_view sequence, std::int64_t de
     m_piece_ends.clear();
     m_sent = 0;
     m_last_no_room.reset();
-    m_failure.reset();
+    m_failed = false;
 
     std::string out;
     if (cancel_first)

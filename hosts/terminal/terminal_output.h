@@ -70,9 +70,7 @@ public:
     bool flush();
     // Whether anything is queued; a host sends a new frame only when not.
     bool pending() const { return m_sent < m_queue.size(); }
-    bool failed() const { return m_failure.has_value(); }
-    // Why writing failed, when it did.
-    std::string const& failure() const;
+    bool failed() const { return m_failed; }
 
     // Gives up what is queued and writes `sequence` (see above), waiting for
     // room until `deadline` at most and not past a stop request that comes
@@ -92,7 +90,7 @@ private:
     // Where each queued piece ends in m_queue, in order.
     std::vector<std::size_t> m_piece_ends;
     std::optional<std::int64_t> m_last_no_room;
-    std::optional<std::string> m_failure;
+    bool m_failed = false;
 };
 
 // The terminal on a descriptor (see above).

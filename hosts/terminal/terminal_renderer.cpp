@@ -93,11 +93,6 @@ display::Rgb indexed_colour_rgb(int index)
         cube_levels[static_cast<std::size_t>(cube % 6)] };
 }
 
-bool ends_with(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 std::uint64_t glyph_pixels(std::uint8_t code)
@@ -289,7 +284,7 @@ ColourDepth choose_colour_depth(TerminalColours choice, char const* colorterm, c
     std::string_view const colour_term = colorterm ? colorterm : "";
     if (colour_term == "truecolor" || colour_term == "24bit")
         return ColourDepth::direct24;
-    if (term && ends_with(term, "256color"))
+    if (term && std::string_view(term).ends_with("256color"))
         return ColourDepth::indexed256;
     return ColourDepth::ansi16;
 }

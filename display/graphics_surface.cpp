@@ -63,7 +63,6 @@ void GraphicsSurface::set_viewport(std::int16_t x1, std::int16_t y1, std::int16_
     if (uy1 == uy2 || std::max(uy1, uy2) > raster_height - 1 || ux1 == ux2 || std::max(ux1, ux2) > raster_width - 1)
         refuse_call("graphics_surface.set_viewport");
 
-    mapping_changed();
     reset_viewport();
     m_view_top = static_cast<std::int16_t>(std::min(uy1, uy2));
     m_view_bottom = static_cast<std::int16_t>(std::max(uy1, uy2));
@@ -121,7 +120,6 @@ void GraphicsSurface::set_world_window(float x1, float y1, float x2, float y2, W
 {
     if (m_screen_mode != graphics_mode_640x350 || x1 == x2 || y1 == y2)
         refuse_call("graphics_surface.set_world_window");
-    mapping_changed();
     m_world_x_min = std::min<double>(x1, x2);
     m_world_x_max = std::max<double>(x1, x2);
     m_world_y_min = std::min<double>(y1, y2);
@@ -139,9 +137,11 @@ PixelPoint GraphicsSurface::map_point_plain(float x, float y) const
         // The difference and the product keep a 64-bit significand; rounding
         // the product to double first would move exact halves (world x = 320
         // lands on column 320 only this way).
-        px = (Extended { x } - m_mapping.x_min) * m_mapping.scale_x;
-        py = m_window_y_down ? (Extended { y } - m_mapping.y_min) * m_mapping.scale_y
-                             : (m_mapping.y_max - Extended { y }) * m_mapping.scale_y;
+        Extended const scale_x { m_scale_x };
+        Extended const scale_y { m_scale_y };
+        px = (Extended { x } - Extended { m_world_x_min }) * scale_x;
+        py = m_window_y_down ? (Extended { y } - Extended { m_world_y_min }) * scale_y
+                             : (Extended { m_world_y_max } - Extended { y }) * scale_y;
     } else {
         px = x;
         py = y;
@@ -167,7 +167,6 @@ void GraphicsSurface::reinitialise(std::int16_t rows)
         *m_cursor = TextCursor { 1, 1 };
     reset_viewport();
     m_window_active = false;
-    mapping_changed();
     note_pixels_changed(whole_raster);
 }
 
@@ -202,7 +201,6 @@ void GraphicsSurface::fit_world_window()
         static_cast<Extended>(m_span_x) / (Extended { m_world_x_max } - Extended { m_world_x_min }));
     m_scale_y = static_cast<double>(
         static_cast<Extended>(m_span_y) / (Extended { m_world_y_max } - Extended { m_world_y_min }));
-    m_mapping = { m_world_x_min, m_world_y_min, m_world_y_max, m_scale_x, m_scale_y };
 }
 
 PixelPoint GraphicsSurface::viewport_centre() const

@@ -222,17 +222,6 @@ private:
     double m_world_y_max = 0;
     double m_scale_x = 0;
     double m_scale_y = 0;
-    // The bounds and scales that map_point reads, held converted (exactly)
-    // so that a plot converts only its own coordinates.
-    struct Mapping {
-        Extended x_min;
-        Extended y_min;
-        Extended y_max;
-        Extended scale_x;
-        Extended scale_y;
-    };
-    Mapping m_mapping;
-
     std::uint64_t m_mapping_generation = 1;
 
     PixelPoint m_last_point { 320, 175 };

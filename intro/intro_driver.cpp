@@ -12,11 +12,6 @@ IntroDriver::IntroDriver(KeyboardInput keyboard, BannerTexts const& texts, StarF
 {
 }
 
-IntroDriver::IntroDriver(KeyboardInput keyboard, StarField::TableAllocator allocator)
-    : IntroDriver(keyboard, BannerTexts {}, allocator)
-{
-}
-
 namespace {
 
 // The star viewport's corners as the set-up gives them, right to left.

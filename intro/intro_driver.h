@@ -38,7 +38,6 @@ public:
     // intro's own).
     explicit IntroDriver(KeyboardInput keyboard, BannerTexts const& texts = {},
         StarField::TableAllocator allocator = &StarField::allocate_table);
-    IntroDriver(KeyboardInput keyboard, StarField::TableAllocator allocator);
     IntroDriver(IntroDriver const&) = delete;
     IntroDriver& operator=(IntroDriver const&) = delete;
 

@@ -107,7 +107,8 @@ TEST_F(DriverFixture, CreditLineTwoSurvivesTheStars)
 TEST(DriverErrors, MissingMemoryStopsTheSetUpWithError7)
 {
     intro::KeyQueue keys;
-    intro::IntroDriver driver({ &keys, nullptr }, [](std::size_t) { return std::unique_ptr<float[]> {}; });
+    intro::IntroDriver driver(
+        { &keys, nullptr }, intro::BannerTexts {}, [](std::size_t) { return std::unique_ptr<float[]> {}; });
     try {
         driver.set_up();
         FAIL() << "set-up succeeded without memory";

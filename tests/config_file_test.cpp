@@ -1,6 +1,7 @@
 // Finding and reading the config file: the default places, what may be
 // missing, and what is refused rather than read.
 #include "hosts/common/config_file.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,11 @@ TEST(ConfigFile, DefaultPath)
     EXPECT_EQ(hosts::default_config_path(nullptr, nullptr), "");
 }
 
-struct ConfigFileFixture : testing::Test {
-    std::filesystem::path directory
-        = std::filesystem::temp_directory_path() / ("config_test_" + std::to_string(getpid()));
-    ConfigFileFixture() { std::filesystem::create_directories(directory); }
-    ~ConfigFileFixture() override { std::filesystem::remove_all(directory); }
+struct ConfigFileFixture : test_support::ScratchDirectory {
+    ConfigFileFixture()
+        : ScratchDirectory("config_test")
+    {
+    }
 
     std::string write(std::string const& name, std::string const& text)
     {

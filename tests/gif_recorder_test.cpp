@@ -4,6 +4,7 @@
 #include "hosts/headless/gif_recorder.h"
 #include "hosts/headless/headless_settings.h"
 #include "intro/intro_driver.h"
+#include "test_support.h"
 
 #include <gif_lib.h>
 
@@ -17,10 +18,11 @@
 
 namespace {
 
-struct GifFixture : testing::Test {
-    std::filesystem::path directory = std::filesystem::temp_directory_path() / ("gif_test_" + std::to_string(getpid()));
-    GifFixture() { std::filesystem::create_directories(directory); }
-    ~GifFixture() override { std::filesystem::remove_all(directory); }
+struct GifFixture : test_support::ScratchDirectory {
+    GifFixture()
+        : ScratchDirectory("gif_test")
+    {
+    }
 };
 
 // The frames laid over each other as a viewer does, with nothing disposed:

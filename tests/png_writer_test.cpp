@@ -2,6 +2,7 @@
 // a failed write leaves nothing behind.
 #include "display/palette.h"
 #include "hosts/headless/png_writer.h"
+#include "test_support.h"
 
 #include <png.h>
 
@@ -69,10 +70,11 @@ DecodedPng decode(std::string const& path)
     return ok ? out : DecodedPng {};
 }
 
-struct PngFixture : testing::Test {
-    std::filesystem::path directory = std::filesystem::temp_directory_path() / ("png_test_" + std::to_string(getpid()));
-    PngFixture() { std::filesystem::create_directories(directory); }
-    ~PngFixture() override { std::filesystem::remove_all(directory); }
+struct PngFixture : test_support::ScratchDirectory {
+    PngFixture()
+        : ScratchDirectory("png_test")
+    {
+    }
 };
 
 TEST_F(PngFixture, PaletteImageWithAspectChunkAndExactPixels)

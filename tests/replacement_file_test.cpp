@@ -1,6 +1,7 @@
 // ReplacementFile: temporary names that fit wherever the target's does, and
 // which spellings name one target.
 #include "hosts/headless/replacement_file.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,11 @@
 
 namespace {
 
-struct ReplacementFixture : testing::Test {
-    std::filesystem::path directory
-        = std::filesystem::temp_directory_path() / ("replacement_file_" + std::to_string(getpid()));
-    ReplacementFixture() { std::filesystem::create_directories(directory); }
-    ~ReplacementFixture() override { std::filesystem::remove_all(directory); }
+struct ReplacementFixture : test_support::ScratchDirectory {
+    ReplacementFixture()
+        : ScratchDirectory("replacement_file")
+    {
+    }
 
     std::size_t entries() const
     {

@@ -4,6 +4,7 @@
 // mkstemp made for it.
 #include "display/palette.h"
 #include "hosts/headless/png_writer.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,14 @@
 
 namespace {
 
-struct ScreenshotRobustness : testing::Test {
-    std::filesystem::path directory
-        = std::filesystem::temp_directory_path() / ("robustness_screenshot_" + std::to_string(getpid()));
+struct ScreenshotRobustness : test_support::ScratchDirectory {
     mode_t saved_umask = umask(022);
 
-    ScreenshotRobustness() { std::filesystem::create_directories(directory); }
-    ~ScreenshotRobustness() override
+    ScreenshotRobustness()
+        : ScratchDirectory("robustness_screenshot")
     {
-        umask(saved_umask);
-        std::filesystem::remove_all(directory);
     }
+    ~ScreenshotRobustness() override { umask(saved_umask); }
 };
 
 TEST_F(ScreenshotRobustness, PictureHasTheModeOfANewFile)

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace test_support {
 
@@ -113,5 +117,19 @@ template<typename Call> void expect_refused(Call call, char const* place)
     EXPECT_DEATH(call(), place);
 #endif
 }
+
+// A fixture with a directory of its own under the system's temporary one,
+// named `name` and the process id, made empty and removed with everything in
+// it afterwards.
+struct ScratchDirectory : testing::Test {
+    std::filesystem::path const directory;
+
+    explicit ScratchDirectory(std::string const& name)
+        : directory(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(directory);
+    }
+    ~ScratchDirectory() override { std::filesystem::remove_all(directory); }
+};
 
 }  // namespace test_support

@@ -5,6 +5,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/share_picture.h"
 #include "intro/intro_driver.h"
+#include "test_support.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -131,11 +132,11 @@ Difference compare(std::vector<std::uint32_t> const& decoded, std::span<std::uin
     return difference;
 }
 
-struct VideoFixture : testing::Test {
-    std::filesystem::path directory
-        = std::filesystem::temp_directory_path() / ("video_test_" + std::to_string(getpid()));
-    VideoFixture() { std::filesystem::create_directories(directory); }
-    ~VideoFixture() override { std::filesystem::remove_all(directory); }
+struct VideoFixture : test_support::ScratchDirectory {
+    VideoFixture()
+        : ScratchDirectory("video_test")
+    {
+    }
 
     // Records `iterations` iterations with `settings` and returns the path.
     std::string record(std::string const& name, hosts::HeadlessSettings settings)

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <optional>
 #include <span>
@@ -56,15 +55,6 @@ struct OptionRow {
     // writes, or another config file.
     bool in_config = true;
 };
-
-template<typename Number> std::optional<Number> parse_number(std::string_view text)
-{
-    Number value {};
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc {} || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return value;
-}
 
 std::string invalid(std::string_view what, std::string_view text, std::string_view expected)
 {

@@ -2,8 +2,10 @@
 // host's default pace lives here.
 #pragma once
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -21,6 +23,18 @@ inline constexpr std::uint64_t largest_start_at = 1'000'000'000;
 
 // The longest --duration: a hundred days.
 inline constexpr std::uint64_t longest_duration_seconds = 8'640'000;
+
+// A whole number written in decimal digits alone, at most `largest`, as the
+// options and the page's parameters take it.
+template<typename Number>
+std::optional<Number> parse_number(std::string_view text, Number largest = std::numeric_limits<Number>::max())
+{
+    Number value {};
+    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc {} || end != text.data() + text.size() || value > largest)
+        return std::nullopt;
+    return value;
+}
 
 // A duration as --duration and the page's duration= take it: "30", "2.5",
 // "0.125", whole seconds and up to three decimals, more than 0 and at most

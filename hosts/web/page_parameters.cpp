@@ -3,8 +3,6 @@
 #include "hosts/common/run_settings.h"
 #include "intro/code_page_437.h"
 
-#include <charconv>
-
 namespace hosts::web {
 
 namespace {
@@ -38,15 +36,6 @@ std::string decoded(std::string_view text)
         }
     }
     return result;
-}
-
-template<typename Number> std::optional<Number> parse_number(std::string_view text, Number largest)
-{
-    Number value {};
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc {} || end != text.data() + text.size() || value > largest)
-        return std::nullopt;
-    return value;
 }
 
 // What a browser shows of a value in the message: printable ASCII, at most

@@ -25,22 +25,6 @@ constexpr ColourTable argb_colour_table(display::Palette const& palette)
     return table;
 }
 
-// Writes the raster into `destination`, one row of raster_width words every
-// `pitch_bytes` bytes. Colour numbers are taken by their low four bits.
-inline void expand_raster(
-    display::Raster const& raster, ColourTable const& colours, void* destination, std::size_t pitch_bytes)
-{
-    auto* row_start = static_cast<unsigned char*>(destination);
-    std::uint8_t const* source = raster.data();
-    for (int y = 0; y < display::raster_height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(row_start);
-        for (int x = 0; x < display::raster_width; ++x)
-            row[x] = colours[source[x] & 0x0Fu];
-        source += display::raster_width;
-        row_start += pitch_bytes;
-    }
-}
-
 // Writes the raster's pixels in `rect` into `destination`, which points at
 // the rectangle's top-left pixel: one row of its width every `pitch_bytes`.
 inline void expand_region(display::Raster const& raster, ColourTable const& colours, void* destination,
@@ -54,6 +38,14 @@ inline void expand_region(display::Raster const& raster, ColourTable const& colo
             row[x - rect.left] = colours[source[x] & 0x0Fu];
         row_start += pitch_bytes;
     }
+}
+
+// Writes the raster into `destination`, one row of raster_width words every
+// `pitch_bytes` bytes. Colour numbers are taken by their low four bits.
+inline void expand_raster(
+    display::Raster const& raster, ColourTable const& colours, void* destination, std::size_t pitch_bytes)
+{
+    expand_region(raster, colours, destination, pitch_bytes, display::whole_raster);
 }
 
 }  // namespace hosts::window

@@ -13,27 +13,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log"; rm -f "$prefix.log"; exit 1; }
 rm -f "$prefix.log"
 
-expected="bin/bbs-intro
-libexec/bbs-intro/bbs-intro-video.so
-libexec/bbs-intro/bbs-intro-window
-share/applications/io.github.bbs_intro.BbsIntro.desktop
-share/bash-completion/completions/bbs-intro
-share/doc/bbs-intro/CHANGELOG.md.gz
-share/doc/bbs-intro/README.md.gz
-share/doc/bbs-intro/changelog.gz
-share/doc/bbs-intro/copyright
-share/fish/vendor_completions.d/bbs-intro.fish
-share/icons/hicolor/128x128/apps/bbs-intro.png
-share/icons/hicolor/16x16/apps/bbs-intro.png
-share/icons/hicolor/22x22/apps/bbs-intro.png
-share/icons/hicolor/24x24/apps/bbs-intro.png
-share/icons/hicolor/256x256/apps/bbs-intro.png
-share/icons/hicolor/32x32/apps/bbs-intro.png
-share/icons/hicolor/48x48/apps/bbs-intro.png
-share/icons/hicolor/64x64/apps/bbs-intro.png
-share/man/man6/bbs-intro.6.gz
-share/metainfo/io.github.bbs_intro.BbsIntro.metainfo.xml
-share/zsh/vendor-completions/_bbs-intro"
+# Every file an install holds, under its prefix.
+expected=$(cat "$(dirname "$0")/installed_files")
 installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 if [ "$installed" != "$(printf '%s\n' "$expected" | sort)" ]; then
     fail "the installed files differ from the expected list:"

@@ -65,26 +65,9 @@ video_files=$(dpkg-deb -c "$video_deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 ./usr/share/doc/bbs-intro-video/copyright" ] || fail "bbs-intro-video's files: $video_files"
 
 # The file list, exactly: every file the package ships, and nothing else.
-expected_files="./usr/games/bbs-intro
-./usr/libexec/bbs-intro/bbs-intro-window
-./usr/share/applications/io.github.bbs_intro.BbsIntro.desktop
-./usr/share/bash-completion/completions/bbs-intro
-./usr/share/doc/bbs-intro/CHANGELOG.md.gz
-./usr/share/doc/bbs-intro/README.md.gz
-./usr/share/doc/bbs-intro/changelog.gz
-./usr/share/doc/bbs-intro/copyright
-./usr/share/fish/vendor_completions.d/bbs-intro.fish
-./usr/share/icons/hicolor/128x128/apps/bbs-intro.png
-./usr/share/icons/hicolor/16x16/apps/bbs-intro.png
-./usr/share/icons/hicolor/22x22/apps/bbs-intro.png
-./usr/share/icons/hicolor/24x24/apps/bbs-intro.png
-./usr/share/icons/hicolor/256x256/apps/bbs-intro.png
-./usr/share/icons/hicolor/32x32/apps/bbs-intro.png
-./usr/share/icons/hicolor/48x48/apps/bbs-intro.png
-./usr/share/icons/hicolor/64x64/apps/bbs-intro.png
-./usr/share/man/man6/bbs-intro.6.gz
-./usr/share/metainfo/io.github.bbs_intro.BbsIntro.metainfo.xml
-./usr/share/zsh/vendor-completions/_bbs-intro"
+# The install's files under /usr, the program in games/, the video module
+# left to its own package.
+expected_files=$(sed '\|/bbs-intro-video\.so$|d; s|^bin/|games/|; s|^|./usr/|' "$(dirname "$0")/installed_files")
 listing=$(dpkg-deb -c "$deb")
 files=$(printf '%s\n' "$listing" | awk '$1 !~ /^d/ { print $6 }' | sort)
 if [ "$files" != "$(printf '%s\n' "$expected_files" | sort)" ]; then

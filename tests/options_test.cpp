@@ -380,3 +380,69 @@ TEST(Options, DurationAndQuiet)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Options, CellFilesAndSauceFields)
+{
+    hosts::Options const given = options_of({ "--headless", "--record", "run.ANS", "--baud", "2400", "--rows", "25",
+        "--sauce-title", "Café│", "--sauce-author", "", "--sauce-group", "FaRoLiX", "--sauce-date", "20000229" });
+    EXPECT_EQ(given.headless.baud, 2400u);
+    EXPECT_EQ(given.headless.rows, 25);
+    EXPECT_EQ(given.headless.sauce_title, std::optional<std::string>("Caf\x82\xb3")) << "code page 437";
+    EXPECT_EQ(given.headless.sauce_author, "");
+    EXPECT_EQ(given.headless.sauce_group, "FaRoLiX");
+    EXPECT_EQ(given.headless.sauce_date, "20000229");
+    hosts::Options const plain = options_of({ "--headless", "--screenshot", "x.ans" });
+    EXPECT_EQ(plain.headless.baud, 38400u);
+    EXPECT_EQ(plain.headless.rows, 43);
+    EXPECT_FALSE(plain.headless.sauce_title.has_value()) << "the title of the run";
+    EXPECT_EQ(plain.headless.sauce_date, "") << "no date unless given";
+    EXPECT_EQ(options_of({ "--headless", "--screenshot", "x.txt", "--rows", "24" }).headless.rows, 24);
+    EXPECT_EQ(options_of({ "--headless", "--screenshot", "x.xb", "--sauce-title", std::string(35, 'T') })
+                  .headless.sauce_title->size(),
+        35u);
+    // A PNG screenshot beside a cell recording is still scaled.
+    EXPECT_TRUE(options_of({ "--headless", "--record", "x.cast", "--screenshot", "x.png", "--scale", "4:3" })
+                    .headless.share_size.has_value());
+
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string_view message;
+    };
+    std::string const long_title(36, 'T');
+    std::string const long_author(21, 'A');
+    Case const refused[] = {
+        { { "--headless", "--record", "x.ans", "--baud", "299" },
+            "invalid line speed '299' (expected bits per second, 300 to 115200)" },
+        { { "--headless", "--record", "x.ans", "--baud", "115201" },
+            "invalid line speed '115201' (expected bits per second, 300 to 115200)" },
+        { { "--headless", "--record", "x.ans", "--rows", "50" }, "invalid rows '50' (expected 43, 25 or 24)" },
+        { { "--headless", "--screenshot", "x.png", "--rows", "25" },
+            "--rows is for .ans and .txt screenshots and .ans recordings" },
+        { { "--headless", "--record", "x.cast", "--rows", "25" },
+            "--rows is for .ans and .txt screenshots and .ans recordings" },
+        { { "--headless", "--screenshot", "x.ans", "--baud", "2400" }, "--baud is for .ans recordings" },
+        { { "--headless", "--screenshot", "x.txt", "--sauce-title", "t" },
+            "--sauce-title is for .ans and .xb screenshots and .ans recordings" },
+        { { "--headless", "--record", "x.cast", "--frame-every", "10" },
+            "--frame-every is for GIF recordings; an .ans or .cast recording takes 30 frames a second" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-title", long_title },
+            "--sauce-title: the text is 36 characters long; it must be 0 to 35" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-author", long_author },
+            "--sauce-author: the text is 21 characters long; it must be 0 to 20" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-group", "€" },
+            "--sauce-group: the text holds '€' (U+20AC), which has no code page 437 form" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-date", "19990229" },
+            "invalid date '19990229' (expected a date as CCYYMMDD)" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-date", "2024-1-1" },
+            "invalid date '2024-1-1' (expected a date as CCYYMMDD)" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-date", "20241301" },
+            "invalid date '20241301' (expected a date as CCYYMMDD)" },
+        { { "--baud", "2400" }, "--baud needs --headless" },
+    };
+    for (Case const& c : refused)
+        EXPECT_EQ(error_of(parse(c.arguments)), c.message);
+}
+
+}  // namespace

@@ -437,7 +437,8 @@ constexpr std::array option_table {
         .hosts = headless,
         .help = "when the run ends, write the picture as a PNG: the 640x350 raster, or scaled with --scale or "
                 "--size; FILE.ans: the terminal's cell picture as ANSI art (code page 437, SAUCE record); "
-                "FILE.txt: the same as UTF-8 text in 24-bit colour",
+                "FILE.txt: the same as UTF-8 text in 24-bit colour; FILE.xb: the text grid as XBIN with the "
+                "intro's font and colours",
         .read = [](Parse& parse, std::string_view name,
                     std::string_view text) { return read_path(parse.options.headless.screenshot_path, name, text); },
         .in_config = false,
@@ -447,7 +448,8 @@ constexpr std::array option_table {
         .value = "FILE",
         .hosts = headless,
         .help = "record the run, playing at the default --speed: FILE.mp4 as H.264 video, FILE.webm as VP9 "
-                "video (both scaled with --scale or --size), anything else as an animated GIF of the raster",
+                "video (both scaled with --scale or --size), FILE.ans as animated ANSI paced for --baud, FILE.cast "
+                "as an asciicast of the cell picture, anything else as an animated GIF of the raster",
         .read = [](Parse& parse, std::string_view name,
                     std::string_view text) { return read_path(parse.options.headless.recording_path, name, text); },
         .in_config = false,

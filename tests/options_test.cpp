@@ -244,6 +244,9 @@ TEST(Options, ShareOutputsAndVideo)
     EXPECT_EQ(sized.headless.share_size, (std::pair { 1920, 1440 }));
     EXPECT_EQ(sized.headless.frames_per_second, 60u);
     EXPECT_FALSE(options_of({ "--headless", "--scale", "none" }).headless.share_size.has_value());
+    EXPECT_EQ(options_of({ "--headless", "--scale", "4:3", "--record", "x.gif" }).headless.share_size,
+        (std::pair { 1400, 1050 }))
+        << "a GIF to post is scaled too";
     EXPECT_EQ(options_of({ "--headless", "--size", "1001x701", "--screenshot", "x.png" }).headless.share_size,
         (std::pair { 1001, 701 }));
     EXPECT_EQ(options_of({ "--headless", "--size", "4096x4096", "--record", "x.mp4" }).headless.share_size,
@@ -264,8 +267,6 @@ TEST(Options, ShareOutputsAndVideo)
             "a video is at most 4096 pixels a side (--size 4098x3072); a screenshot can be up to 8192x8192" },
         { { "--headless", "--size", "4096x4098", "--record", "x.webm" },
             "a video is at most 4096 pixels a side (--size 4096x4098); a screenshot can be up to 8192x8192" },
-        { { "--headless", "--scale", "4:3", "--record", "x.gif" },
-            "--scale is for the screenshot and MP4 and WebM recordings; a GIF keeps the raster" },
         { { "--headless", "--frame-rate", "60", "--record", "x.gif" }, "--frame-rate is for MP4 and WebM recordings" },
         { { "--headless", "--frame-every", "5", "--record", "x.webm" },
             "--frame-every is for GIF recordings; a video's frames come at --frame-rate" },

@@ -448,7 +448,8 @@ constexpr std::array option_table {
         .value = "FILE",
         .hosts = headless,
         .help = "record the run, playing at the default --speed: FILE.mp4 as H.264 video, FILE.webm as VP9 "
-                "video (both scaled with --scale or --size), FILE.ans as animated ANSI paced for --baud, FILE.cast "
+                "video (both scaled with --scale or --size, as a GIF is), FILE.ans as animated ANSI paced for --baud, "
+                "FILE.cast "
                 "as an asciicast of the cell picture, anything else as an animated GIF of the raster",
         .read = [](Parse& parse, std::string_view name,
                     std::string_view text) { return read_path(parse.options.headless.recording_path, name, text); },
@@ -487,8 +488,8 @@ constexpr std::array option_table {
         .names = "--scale",
         .value = "4:3|none",
         .hosts = headless,
-        .help = "write the screenshot and a video at 1400x1050, the 4:3 shape, scaled as the window's sharp filter "
-                "does, or the 640x350 raster as it is",
+        .help = "write the screenshot, a video and a GIF at 1400x1050, the 4:3 shape, scaled as the window's sharp "
+                "filter does (a GIF by its whole factors only: 1280x1050 on black), or the 640x350 raster as it is",
         .read =
             [](Parse& parse, std::string_view, std::string_view text) {
                 bool four_by_three = false;
@@ -505,7 +506,7 @@ constexpr std::array option_table {
         .names = "--size",
         .value = "WxH",
         .hosts = headless,
-        .help = "write the screenshot and a video at W by H pixels: the largest 4:3 picture, scaled as "
+        .help = "write the screenshot, a video and a GIF at W by H pixels: the largest 4:3 picture, scaled as "
                 "--scale does, centred on black; a video at most 4096 pixels a side",
         .read =
             [](Parse& parse, std::string_view, std::string_view text) {
@@ -839,7 +840,6 @@ std::string check_recording(
 {
     bool const recording = !settings.recording_path.empty();
     bool const video = recording && video_codec_for_path(settings.recording_path).has_value();
-    bool const gif = recording && !video && !cell_recording_for_path(settings.recording_path);
     if (std::string error = check_cell_files(settings, given); !error.empty())
         return error;
     for (auto const& [name, row] : given) {
@@ -847,8 +847,6 @@ std::string check_recording(
             return std::string(name) + " is for MP4 and WebM recordings";
         if (has_name(*row, "--frame-every") && video)
             return std::string(name) + " is for GIF recordings; a video's frames come at --frame-rate";
-        if ((has_name(*row, "--scale") || has_name(*row, "--size")) && gif && settings.share_size)
-            return std::string(name) + " is for the screenshot and MP4 and WebM recordings; a GIF keeps the raster";
     }
     if (!video || !settings.share_size)
         return {};

@@ -184,7 +184,9 @@ bool HeadlessHost::show_first_picture(
     }
     m_recording_error = reason_of(m_settings.recording_path, [&] {
         return m_recorder.open(m_settings.recording_path, surface.palette(),
-            GifFrameDelays(m_settings.iterations_per_frame, default_iterations_per_second));
+            GifFrameDelays(m_settings.iterations_per_frame, default_iterations_per_second),
+            gif_layout(
+                share_size_of(m_settings).value_or(window::Size { display::raster_width, display::raster_height })));
     });
     // The first frame is the picture the set-up left. A recording that
     // failed ends the run.

@@ -195,6 +195,8 @@ TEST_F(VideoFixture, RecordingsDecodeToTheRightFramesAtTheRightPace)
         // second round the frame count up, and the last picture, after 101
         // iterations, follows the frame of 100.
         { "raster.mp4", "h264", std::nullopt, 60, 101, 26, { 35, 48 }, { 37, 41, 45 } },
+        // WebM's display size is exactly 4:3 too (1400x1050, not 467x350).
+        { "raster.webm", "vp9", std::nullopt, 50, 100, 21, { 35, 48 }, { 45, 50, 55 } },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

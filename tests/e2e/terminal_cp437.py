@@ -46,8 +46,9 @@ def check(name, condition, detail=""):
         print(f"FAIL: {name}{': ' + detail if detail else ''}", file=sys.stderr)
 
 
-def faults_in(output):
-    """What in `output` an ANSI-BBS terminal would not know."""
+def faults_in(output, asked_position=False):
+    """What in `output` an ANSI-BBS terminal would not know; the cursor
+    position report is asked for only where the size is not known."""
     faults = []
     at = 0
     while at < len(output):
@@ -65,7 +66,8 @@ def faults_in(output):
                 or (final == "m" and "?" not in parameters and all(n in (0, 1, 40) or 30 <= n <= 37 for n in numbers))
                 or (final == "J" and parameters in ("", "2"))
                 or (final == "K" and parameters in ("", "0", "1", "2"))
-                or (final in "hl" and parameters == "?25"))
+                or (final in "hl" and parameters == "?25")
+                or (final == "n" and parameters == "6" and asked_position))
             if not known:
                 faults.append(f"sequence {match.group(0)!r}")
             at = match.end()
@@ -160,11 +162,11 @@ class Terminal:
         return status
 
 
-def expect_window(name, screen, picture, rows):
+def expect_window(name, screen, picture, rows, ends_the_row=True):
     first, count = window_of(rows)
     for line in range(count):
         want = picture[first + line]
-        if line == rows - 1:
+        if line == rows - 1 and ends_the_row:
             # The last cell of the last row is never written.
             want = want[:79] + " "
         if screen[line] != want:
@@ -221,6 +223,26 @@ def main():
             check(f"{name}: no questions asked", b"\x1b[c" not in terminal.output and b"\x1b_" not in terminal.output)
             check(f"{name}: the screen left cleared", terminal.output.endswith(GIVE_BACK),
                   repr(terminal.output[-40:]))
+    # A pseudo-terminal that does not tell its size: the size is where the
+    # cursor stops at 999;999; without an answer, 80x25.
+    picture = ansi_art(15000, work)
+    for answer, columns, rows in ((b"\x1b[30;100R", 100, 30), (None, 80, 25)):
+        name = f"untold size, {'answered ' + answer[1:].decode() if answer else 'no answer'}"
+        terminal = Terminal(0, 0, ["--charset", "cp437", "--start-at", "15000", "--speed", "0"], "C.UTF-8")
+        terminal.columns, terminal.rows = columns, rows
+        asked = terminal.read_until(lambda: b"\x1b[999;999H\x1b[6n" in terminal.output, 20)
+        check(f"{name}: the cursor is sent to 999;999 and its position asked", asked)
+        if answer:
+            os.write(terminal.master, answer)
+        terminal.read_until(lambda: terminal.screen()[rows - 1].strip() != "", 20)
+        terminal.read_until(lambda: False, 0.5)
+        screen = terminal.screen()
+        left = (columns - 80) // 2
+        expect_window(name, [line[left:left + 80] for line in screen], picture, rows, columns == 80)
+        status = terminal.end_with_key()
+        check(f"{name}: q ends the run with status 0", status == 0, str(status))
+        faults = faults_in(terminal.output, asked_position=True)
+        check(f"{name}: only code page 437 in known sequences", not faults, "; ".join(faults[:5]))
     if failures:
         sys.exit(1)
     print("PASS")

@@ -791,9 +791,13 @@ bool TerminalHost::poll(intro::KeyQueue& keys)
     if (m_keyboard && !m_reader.done()) {
         read_keys(keys);
     }
-    // A link's size may come with its input.
-    if (!m_local)
+    // A link's size may come with its input; a new one is a new layout.
+    if (!m_local) {
+        ScreenSize const before = m_screen;
         update_size();
+        if (m_screen != before)
+            m_frame_wanted = true;
+    }
     return !m_reader.input_ended();
 }
 

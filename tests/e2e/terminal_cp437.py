@@ -185,8 +185,7 @@ def expect_window(name, screen, picture, rows, ends_the_row=True):
           kept * 4 >= len(CREDIT_1) * 3 and not misplaced, repr(credit))
 
 
-def main():
-    work = tempfile.mkdtemp()
+def main(work):
     for iterations in (5000, 15000):
         picture = ansi_art(iterations, work)
         check(f"{iterations}: the ANSI art holds the banner", picture[21][14:14 + len(BANNER)] == BANNER)
@@ -248,4 +247,5 @@ def main():
     print("PASS")
 
 
-main()
+with tempfile.TemporaryDirectory() as scratch:
+    main(scratch)

@@ -162,13 +162,22 @@ class Terminal:
         return status
 
 
-def expect_window(name, screen, picture, rows, ends_the_row=True):
+def wanted_window(picture, rows, ends_the_row=True):
+    """The screen's rows as the picture's grid rows make them."""
     first, count = window_of(rows)
+    wanted = []
     for line in range(count):
         want = picture[first + line]
         if line == rows - 1 and ends_the_row:
             # The last cell of the last row is never written.
             want = want[:79] + " "
+        wanted.append(want)
+    return wanted
+
+
+def expect_window(name, screen, picture, rows, ends_the_row=True):
+    first, count = window_of(rows)
+    for line, want in enumerate(wanted_window(picture, rows, ends_the_row)):
         if screen[line] != want:
             check(f"{name}: screen row {line + 1} is grid row {first + line + 1}", False,
                   f"\n  shown {screen[line]!r}\n  want  {want!r}")
@@ -194,23 +203,22 @@ def main(work):
                                                (80, 43, ["--charset", "cp437"], "C.UTF-8")):
             name = f"{iterations} in {columns}x{rows}" + (" (LANG=C)" if lang == "C" else "")
             terminal = Terminal(columns, rows, ["--start-at", str(iterations), "--speed", "0", *arguments], lang)
-            drawn = terminal.read_until(lambda: terminal.screen()[42 - window_of(rows)[0]].strip() != "")
-            check(f"{name}: drawn", drawn)
-            # The frozen picture is drawn once: a moment more adds nothing.
-            terminal.read_until(lambda: False, 0.3)
+            # Read until the picture is there (a deadline, not a verdict).
+            wanted = wanted_window(picture, rows)
+            terminal.read_until(lambda: terminal.screen()[:len(wanted)] == wanted)
             expect_window(name, terminal.screen(), picture, rows)
             if rows == 25 and iterations == 5000:
                 # Resized to 80x43 and to too small, while it runs.
                 before = len(terminal.output)
                 terminal.resize(80, 43)
                 terminal.process.send_signal(28)  # SIGWINCH, as the kernel sends it to the foreground
-                terminal.read_until(lambda: terminal.screen(before)[0].strip() != "", 10)
-                terminal.read_until(lambda: False, 0.3)
+                wanted = wanted_window(picture, 43)
+                terminal.read_until(lambda: terminal.screen(before) == wanted)
                 expect_window(f"{name} resized to 80x43", terminal.screen(before), picture, 43)
                 before = len(terminal.output)
                 terminal.resize(60, 20)
                 terminal.process.send_signal(28)
-                terminal.read_until(lambda: "Please make" in terminal.screen(before)[0], 10)
+                terminal.read_until(lambda: "(it is 60x20)" in terminal.screen(before)[0])
                 small = terminal.screen(before)
                 check(f"{name} resized to 60x20: one line asking for more",
                       small[0].startswith("Please make the screen at least 80x24")
@@ -233,10 +241,10 @@ def main(work):
         check(f"{name}: the cursor is sent to 999;999 and its position asked", asked)
         if answer:
             os.write(terminal.master, answer)
-        terminal.read_until(lambda: terminal.screen()[rows - 1].strip() != "", 20)
-        terminal.read_until(lambda: False, 0.5)
-        screen = terminal.screen()
         left = (columns - 80) // 2
+        wanted = wanted_window(picture, rows, columns == 80)
+        terminal.read_until(lambda: [line[left:left + 80] for line in terminal.screen()] == wanted)
+        screen = terminal.screen()
         expect_window(name, [line[left:left + 80] for line in screen], picture, rows, columns == 80)
         status = terminal.end_with_key()
         check(f"{name}: q ends the run with status 0", status == 0, str(status))

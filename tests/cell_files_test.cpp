@@ -87,6 +87,8 @@ Grid play(std::string_view stream, int rows)
     int row = 0;
     int column = 0;
     bool pending = false;
+    int bold = 0;
+    int foreground = 7;
     std::uint8_t colour = 7;
     constexpr std::uint8_t pc_colour[] = { 0, 4, 2, 6, 1, 5, 3, 7 };
     for (std::size_t i = 0; i < stream.size(); ++i) {
@@ -128,18 +130,16 @@ Grid play(std::string_view stream, int rows)
             row = (r.empty() ? 1 : std::stoi(r)) - 1;
             column = (c.empty() ? 1 : std::stoi(c)) - 1;
         } else if (final_byte == 'm') {
-            int bold = 0;
-            int foreground = 7;
             std::size_t at = 0;
             while (at <= parameters.size()) {
                 std::size_t const next = std::min(parameters.find(';', at), parameters.size());
                 int const value = next == at ? 0 : std::stoi(parameters.substr(at, next - at));
-                EXPECT_TRUE(value == 0 || value == 1 || (value >= 30 && value <= 37)) << "SGR " << value;
+                EXPECT_TRUE(value == 0 || value == 1 || value == 40 || (value >= 30 && value <= 37)) << "SGR " << value;
                 if (value == 0)
                     bold = 0, foreground = 7;
                 else if (value == 1)
                     bold = 8;
-                else
+                else if (value != 40)  // the background stays black
                     foreground = value - 30;
                 at = next + 1;
             }
@@ -157,17 +157,28 @@ Grid play(std::string_view stream, int rows)
     return grid;
 }
 
-Grid expected_grid(display::Raster const& raster, hosts::terminal::CellRows rows)
+Grid expected_grid(display::Raster const& raster, hosts::terminal::CellRows rows, bool without_last_cell)
 {
     Grid grid;
     for (int row = rows.first; row < rows.first + rows.count; ++row)
         for (int column = 0; column < 80; ++column) {
             AnsiArtCell cell = hosts::terminal::ansi_art_cell(raster, palette, row, column);
-            if (cell.code == ' ')
-                cell.colour = 0;
+            if (cell.code == ' ' || (without_last_cell && row == rows.first + rows.count - 1 && column == 79))
+                cell = {};
             grid.push_back(cell);
         }
     return grid;
+}
+
+Grid expected_grid(display::Raster const& raster, hosts::terminal::CellRows rows)
+{
+    return expected_grid(raster, rows, false);
+}
+
+// The animation leaves the last cell of its last row alone.
+Grid expected_animation_grid(display::Raster const& raster, hosts::terminal::CellRows rows)
+{
+    return expected_grid(raster, rows, true);
 }
 
 struct Recorded {
@@ -211,7 +222,7 @@ Recorded record(std::uint64_t iterations, std::uint32_t baud, int rows)
 
 TEST(AnsiAnimation, PlaysAtTheRunsPaceAtTheLineSpeed)
 {
-    constexpr std::uint64_t iterations = 2500;  // ten seconds
+    constexpr std::uint64_t iterations = 3750;  // fifteen seconds
     std::size_t pictures_at_2400 = 0;
     std::size_t pictures_at_38400 = 0;
     for (std::uint32_t const baud : { 2400u, 9600u, 38400u, 115200u }) {
@@ -222,7 +233,7 @@ TEST(AnsiAnimation, PlaysAtTheRunsPaceAtTheLineSpeed)
         // Shown at `baud` bits per second, ten bits a byte, it plays as long
         // as the run, within a tenth.
         double const budget = static_cast<double>(hosts::line_bytes(iterations, baud));
-        EXPECT_EQ(budget, baud * 10.0 / 10) << "ten seconds of the line";
+        EXPECT_EQ(budget, baud * 15.0 / 10) << "fifteen seconds of the line";
         EXPECT_GE(static_cast<double>(stream.size()), 0.9 * budget) << baud;
         EXPECT_LE(static_cast<double>(stream.size()), 1.1 * budget) << baud;
         // Each picture sent arrives when it is due, not before and not after
@@ -231,7 +242,7 @@ TEST(AnsiAnimation, PlaysAtTheRunsPaceAtTheLineSpeed)
             EXPECT_LE(arrived, due + 8) << baud;
             EXPECT_GE(arrived + 3, due) << baud;
         }
-        EXPECT_EQ(play(stream, 43), expected_grid(*recorded.last, hosts::terminal::cell_rows(43)))
+        EXPECT_EQ(play(stream, 43), expected_animation_grid(*recorded.last, hosts::terminal::cell_rows(43)))
             << "ends on the last picture at " << baud;
         EXPECT_EQ(recorded.file.find('\x1a'), sauce.file_size) << "no early end-of-file byte";
         if (baud == 2400)
@@ -251,10 +262,10 @@ TEST(AnsiAnimation, TheSpeedSequenceOnlyForStandardRates)
         std::string_view start;
     };
     Case const cases[] = {
-        { 2400, "\x1b[0;4*r\x1b[0m\x1b[2J" },
-        { 38400, "\x1b[0;8*r\x1b[0m\x1b[2J" },
-        { 115200, "\x1b[0;11*r\x1b[0m\x1b[2J" },
-        { 14400, "\x1b[0m\x1b[2J" },
+        { 2400, "\x1b[0;4*r\x1b[?25l" },
+        { 38400, "\x1b[0;8*r\x1b[?25l" },
+        { 115200, "\x1b[0;11*r\x1b[?25l" },
+        { 14400, "\x1b[?25l" },
     };
     test_support::IntroRun const run(10);
     for (Case const& c : cases) {
@@ -272,7 +283,7 @@ TEST(AnsiAnimation, RowsWindowAndItsSauce)
         EXPECT_EQ(sauce.file_type, 2) << "ANSiMation";
         std::string_view const stream = std::string_view(recorded.file).substr(0, sauce.file_size);
         Grid const shown = play(stream, rows);
-        EXPECT_EQ(shown, expected_grid(*recorded.last, hosts::terminal::cell_rows(rows))) << rows;
+        EXPECT_EQ(shown, expected_animation_grid(*recorded.last, hosts::terminal::cell_rows(rows))) << rows;
         // The second credit line is on the window's last row.
         std::string last_row;
         for (int column = 0; column < 80; ++column)

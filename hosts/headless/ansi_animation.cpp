@@ -2,7 +2,6 @@
 #include "hosts/headless/ansi_animation.h"
 
 #include "hosts/common/run_settings.h"
-#include "hosts/terminal/terminal_renderer.h"
 
 #include <algorithm>
 #include <array>
@@ -19,14 +18,7 @@ struct LineSpeed {
 constexpr std::array<LineSpeed, 11> line_speeds = { { { 300, 1 }, { 600, 2 }, { 1200, 3 }, { 2400, 4 }, { 4800, 5 },
     { 9600, 6 }, { 19200, 7 }, { 38400, 8 }, { 57600, 9 }, { 76800, 10 }, { 115200, 11 } } };
 
-void move_to(std::string& out, int row, int column)
-{
-    out += "\x1b[";
-    terminal::append_number(out, row + 1);
-    out += ';';
-    terminal::append_number(out, column + 1);
-    out += 'H';
-}
+constexpr std::string_view stream_end = "\x1b[0m\x1b[?25h";
 
 }  // namespace
 
@@ -41,8 +33,10 @@ AnsiAnimation::AnsiAnimation(
     , m_baud(baud)
     , m_rows(rows)
     , m_end(line_bytes(planned_iterations, baud))
+    , m_writer(terminal::ColourDepth::ansi16, palette, terminal::Charset::cp437)
 {
-    m_state.shown.assign(static_cast<std::size_t>(terminal::picture_columns * rows.count), terminal::AnsiArtCell {});
+    // A screen of the window's rows shows just those rows of the grid.
+    m_writer.set_terminal_size(terminal::picture_columns, rows.count);
     for (LineSpeed const speed : line_speeds) {
         if (speed.baud == baud) {
             m_out += "\x1b[0;";
@@ -50,43 +44,15 @@ AnsiAnimation::AnsiAnimation(
             m_out += "*r";
         }
     }
-    m_out += "\x1b[0m\x1b[2J\x1b[?25l";
+    m_out += "\x1b[?25l";
 }
 
-void AnsiAnimation::append_changes(display::Raster const& raster, State& state, std::string& out) const
+std::string AnsiAnimation::changes(display::Raster const& raster, terminal::FrameWriter& writer)
 {
-    constexpr int columns = terminal::picture_columns;
-    std::vector<terminal::AnsiArtCell> next(state.shown.size());
-    for (int row = 0; row < m_rows.count; ++row)
-        for (int column = 0; column < columns; ++column)
-            next[static_cast<std::size_t>(row * columns + column)]
-                = terminal::ansi_art_cell(raster, m_palette, m_rows.first + row, column);
-    // The cells that empty first, which need no colour, then the others
-    // colour by colour, so that each colour is selected once.
-    for (int pass = -1; pass < 16; ++pass) {
-        for (std::size_t index = 0; index < next.size(); ++index) {
-            terminal::AnsiArtCell const cell = next[index];
-            bool const blank = cell.code == ' ';
-            if (cell == state.shown[index] || (pass < 0 ? !blank : blank || cell.colour != pass))
-                continue;
-            int const row = static_cast<int>(index) / columns;
-            int const column = static_cast<int>(index) % columns;
-            if (row != state.row || column != state.column)
-                move_to(out, row, column);
-            if (!blank && cell.colour != state.colour) {
-                out += terminal::ansi_colour(cell.colour);
-                state.colour = cell.colour;
-            }
-            out += static_cast<char>(cell.code);
-            state.shown[index] = cell;
-            state.row = row;
-            // After the last column the cursor waits for the next character
-            // on some terminals and has moved on with others.
-            state.column = column + 1 < columns ? column + 1 : -1;
-            if (state.column < 0)
-                state.row = -1;
-        }
-    }
+    terminal::render_cp437_picture(raster, m_palette, m_picture);
+    std::string out;
+    writer.write_frame(m_picture, out);
+    return out;
 }
 
 void AnsiAnimation::pad_to(std::uint64_t size)
@@ -100,54 +66,51 @@ void AnsiAnimation::pad_to(std::uint64_t size)
     std::uint64_t const long_homes = std::min(padding % 3, homes);
     for (std::uint64_t i = 0; i < homes; ++i)
         m_out += i < long_homes ? "\x1b[1H" : "\x1b[H";
-    m_state.row = 0;
-    m_state.column = 0;
+    m_writer.forget_cursor();
 }
 
 void AnsiAnimation::add_picture(display::Raster const& raster, std::uint64_t iterations)
 {
-    State next = m_state;
-    std::string changes;
-    append_changes(raster, next, changes);
-    if (changes.empty())
+    terminal::FrameWriter trial = m_writer;
+    std::string next = changes(raster, trial);
+    if (next.empty())
         return;
     std::uint64_t const due = line_bytes(iterations, m_baud);
-    std::uint64_t const start
-        = std::max<std::uint64_t>(m_out.size(), due - std::min<std::uint64_t>(due, changes.size()));
+    std::uint64_t const start = std::max<std::uint64_t>(m_out.size(), due - std::min<std::uint64_t>(due, next.size()));
+    // The changes since a picture that was sent tell how large the last
+    // picture's will be; the first picture, drawn whole, does not.
+    if (m_pictures_sent > 0)
+        m_largest = std::max<std::uint64_t>(m_largest, next.size());
+    std::uint64_t const room = std::max<std::uint64_t>(m_largest, next.size());
     // It must arrive by its time and leave room for the last picture.
-    if (start + changes.size() > due || start + 2 * changes.size() > m_end)
+    if (start + next.size() > due || start + next.size() + room > m_end)
         return;
     std::size_t const before = m_out.size();
     pad_to(start);
-    // Padding moved the cursor home: the change set is made again from there.
-    if (m_out.size() != before) {
-        next = m_state;
-        changes.clear();
-        append_changes(raster, next, changes);
+    if (m_out.size() == before) {
+        m_writer = std::move(trial);
+    } else {
+        // Padding moved the cursor home: the change set is made again from there.
+        next = changes(raster, m_writer);
     }
-    m_out += changes;
-    m_state = std::move(next);
+    m_out += next;
     ++m_pictures_sent;
 }
 
 std::string AnsiAnimation::finish(
     display::Raster const& raster, std::uint64_t iterations, terminal::SauceFields const& fields)
 {
-    State next = m_state;
-    std::string changes;
-    append_changes(raster, next, changes);
-    changes += "\x1b[0m\x1b[?25h";
+    terminal::FrameWriter trial = m_writer;
+    std::string next = changes(raster, trial);
     std::uint64_t const due = line_bytes(iterations, m_baud);
     std::size_t const before = m_out.size();
-    pad_to(due - std::min<std::uint64_t>(due, changes.size()));
-    if (m_out.size() != before) {
-        next = m_state;
-        changes.clear();
-        append_changes(raster, next, changes);
-        changes += "\x1b[0m\x1b[?25h";
-    }
-    m_out += changes;
-    m_state = std::move(next);
+    pad_to(due - std::min<std::uint64_t>(due, next.size() + stream_end.size()));
+    if (m_out.size() == before)
+        m_writer = std::move(trial);
+    else
+        next = changes(raster, m_writer);
+    m_out += next;
+    m_out += stream_end;
     ++m_pictures_sent;
     std::string file = m_out;
     file += terminal::sauce_trailer(fields,

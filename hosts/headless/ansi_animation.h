@@ -1,10 +1,13 @@
 // AnsiAnimation: the run as an animated ANSI file (FILE.ans recorded), the
-// way a board sends it to a caller: code page 437 cells, and between the
-// pictures only the cells that changed, each change set addressed with
-// cursor positions (CSI row;col H) and coloured as the still .ans is (SGR 0,
-// 1 and 30..37); the stream opens with a reset, an erase of the display and
-// the cursor hidden (CSI ?25l), and ends with the cursor shown again. At the
-// standard line speeds it begins with the speed sequence CSI 0;Ps*r that
+// way a board sends it to a caller: the terminal host's code page 437
+// frames (terminal_renderer.h's FrameWriter on an 80x43, 80x25 or 80x24
+// screen), so code page 437 cells and between the pictures only the cells
+// that changed, addressed with cursor positions (CSI row;col H) and coloured
+// with SGR 0, 1, 30..37 and 40; the stream opens with the cursor hidden
+// (CSI ?25l) and the first picture's erase, and ends with the attributes
+// reset and the cursor shown again. The last cell of the last row is never
+// written, as writing it scrolls many ANSI-BBS terminals. At the standard
+// line speeds the stream begins with the speed sequence CSI 0;Ps*r that
 // some terminals honour; it plays the same without it.
 //
 // Paced for a line speed: a line of `baud` bits per second carries baud / 10
@@ -18,8 +21,8 @@
 // that speed, plays as long as the run: the last picture, which is always
 // sent, ends at the run's length unless the line needs longer for it. To
 // keep that true a picture is also dropped when sending it would leave less
-// room before the end than its own change set took (the last picture's
-// change set is about as large). A run shorter than the time the line needs
+// room before the end than the largest change set since the first picture
+// (the last picture's is rarely larger). A run shorter than the time the line needs
 // for one whole picture plays longer than the run.
 //
 // The SAUCE record comes after the end-of-file byte; board software shows
@@ -29,10 +32,10 @@
 #include "display/graphics_surface.h"
 #include "display/palette.h"
 #include "hosts/terminal/ansi_art.h"
+#include "hosts/terminal/terminal_renderer.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace hosts {
 
@@ -63,16 +66,9 @@ public:
     std::size_t pictures_sent() const { return m_pictures_sent; }
 
 private:
-    struct State {
-        std::vector<terminal::AnsiArtCell> shown;
-        // 0-based in the window; -1 when unknown.
-        int row = -1;
-        int column = -1;
-        int colour = -1;
-    };
-    // The change set that takes the terminal from `state` to the picture,
-    // appended to `out`; `state` becomes the picture.
-    void append_changes(display::Raster const& raster, State& state, std::string& out) const;
+    // The change set that takes the terminal from what was sent to the
+    // picture, and the writer that has sent it.
+    std::string changes(display::Raster const& raster, terminal::FrameWriter& writer);
     void pad_to(std::uint64_t size);
 
     display::Palette m_palette;
@@ -80,8 +76,12 @@ private:
     terminal::CellRows m_rows;
     std::uint64_t m_end;
     std::string m_out;
-    State m_state;
+    terminal::FrameWriter m_writer;
+    terminal::Picture m_picture {};
     std::size_t m_pictures_sent = 0;
+    // The largest change set since the first picture, sent or not: the room
+    // the last picture is given.
+    std::uint64_t m_largest = 0;
 };
 
 }  // namespace hosts

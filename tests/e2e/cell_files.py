@@ -157,9 +157,12 @@ def pane_cells(target, rows):
                     elif p == 48 and i + 1 < len(parameters) and parameters[i + 1] == 2:
                         state["bg"] = tuple(parameters[i + 2:i + 5])
                         i += 4
-                    elif 40 <= p <= 47:
+                    elif 41 <= p <= 47:
                         state["bg"] = p
-                    elif p == 49:
+                    elif p in (40, 49):
+                        # Black or the default, which is black here: the
+                        # still leaves the background as it is, the
+                        # animation sets it black.
                         state.pop("bg", None)
                     i += 1
                 colour = tuple(sorted(state.items()))
@@ -209,8 +212,9 @@ def up_to_end_of_file(name):
     return path(name + ".play")
 
 
-# The only sequences an ANSI-BBS terminal is sent: cursor position, SGR 0, 1
-# and 30..37, erase in display, cursor hidden and shown, the speed sequence.
+# The only sequences an ANSI-BBS terminal is sent: cursor position, SGR 0, 1,
+# 30..37 and 40, erase in display, cursor hidden and shown, the speed
+# sequence.
 ALLOWED = re.compile(rb"\x1b\[(?:[0-9]*(?:;[0-9]*)?H|[0-9;]*m|2J|\?25[hl]|0;[0-9]+\*r)")
 
 
@@ -225,7 +229,7 @@ def check_sequences(name, data):
             fail(f"{name}: a sequence outside the ANSI-BBS set at byte {at}: {data[at:at + 12]!r}")
             return
         for parameter in re.findall(rb"[0-9]+", match.group(0)) if match.group(0).endswith(b"m") else []:
-            if not (parameter in (b"0", b"1") or 30 <= int(parameter) <= 37):
+            if not (parameter in (b"0", b"1", b"40") or 30 <= int(parameter) <= 37):
                 fail(f"{name}: SGR {parameter!r} at byte {at}")
                 return
         at = match.end()
@@ -235,7 +239,7 @@ try:
     through_cp437 = cp437_converter()
 
     # --- animated ANSI at three line speeds, and 80x25 ----------------------
-    iterations = "2500"  # ten seconds of the run
+    iterations = "3750"  # fifteen seconds of the run
     plays = [("b2400", 2400, 43), ("b9600", 9600, 43), ("b38400", 38400, 43), ("r25", 38400, 25)]
     sauce_options = ["--sauce-title", "Zebo's intro", "--sauce-author", "ZeBo", "--sauce-group", "FaRoLiX-TeAMZ",
                      "--sauce-date", "19940215"]
@@ -251,7 +255,8 @@ try:
     for name, baud, rows in plays:
         start_window(name, 80, rows + 1,
                      through_cp437(f"pv -q -L {baud // 10} {up_to_end_of_file(name + '.ans')}"))
-    # Ten seconds of play; the deadline is only there so that a hung pipe ends.
+    # Fifteen seconds of play; the deadline is only there so that a hung pipe
+    # ends.
     if not wait_for(["first", "still25"] + [name for name, _, _ in plays], 240):
         fail("the plays did not end within four minutes")
     finished = {name: os.path.getmtime(path(name + ".done")) for name, _, _ in plays
@@ -261,10 +266,15 @@ try:
     if sum(1 for row in expected[43] for cell in row if cell[0] != " ") < 100:
         fail("the still shows almost nothing")
     for name, baud, rows in plays:
-        compare_cells(f"{name}: the animation's last picture", pane_cells(f"cells:{name}", rows), expected[rows])
+        # The animation leaves the last cell of its last row alone (writing
+        # it scrolls many ANSI-BBS terminals).
+        shown = pane_cells(f"cells:{name}", rows)
+        wanted = [list(row) for row in expected[rows]]
+        shown[-1][-1] = wanted[-1][-1] = None
+        compare_cells(f"{name}: the animation's last picture", shown, wanted)
         if name in finished:
             print(f"{name}: {len(read(name + '.ans.play'))} bytes played in about "
-                  f"{finished[name] - started:.1f} s at {baud} bit/s (the run: 10.0 s)")
+                  f"{finished[name] - started:.1f} s at {baud} bit/s (the run: 15.0 s)")
     tmux("kill-server", check=False)
 
     # --- asciicast -----------------------------------------------------------
@@ -358,7 +368,7 @@ try:
                  date=b"19940215", id=b"SAUCE", version=b"00", comments=0)
     check_sauce("still.ans", dict(given, data_type=1, file_type=1, tinfo1=80, tinfo2=43, flags=0x0A,
                                   font=b"IBM EGA43".ljust(22, b"\0")))
-    check_sauce("still25.ans", dict(title=padded("bbs-intro, 2500 iterations", 35), author=b" " * 20,
+    check_sauce("still25.ans", dict(title=padded("bbs-intro, 3750 iterations", 35), author=b" " * 20,
                                     group=b" " * 20, date=b" " * 8, data_type=1, file_type=1, tinfo1=80, tinfo2=25))
     for name, _, rows in plays:
         check_sauce(name + ".ans", dict(given, data_type=1, file_type=2, tinfo1=80, tinfo2=rows, flags=0x0A))

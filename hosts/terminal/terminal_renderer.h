@@ -187,6 +187,9 @@ public:
     // What the terminal shows is unknown (after a suspend or a resize): the
     // next frame clears the screen and draws every cell.
     void invalidate() { m_shown_valid = false; }
+    // Where the cursor is is unknown (something else moved it): the next
+    // change is addressed.
+    void forget_cursor() { m_cursor_row = m_cursor_column = -1; }
 
     // Appends to `out` what brings the terminal from the last picture to
     // `picture`; appends nothing when nothing visible changed.

@@ -256,6 +256,21 @@ def fast_pace():
     terminal.close()
 
 
+def slow_pace():
+    """A pace under the frame rate: every iteration moves a star pair, so
+    each one is a frame of its own, 20 a second. A host that waits far past
+    the loop's deadlines, or a run handed the wrong pace, shows far fewer or
+    more. The window is wide enough for a loaded machine: the pace itself is
+    the run loop's, tested on its fake clock."""
+    terminal = Terminal(["--speed", "20", "--graphics", "cells"])
+    check("--speed 20: the picture starts", terminal.wait_until_drawn())
+    before = terminal.output.count(FRAME_START)
+    terminal.read_for(3)
+    frames = terminal.output.count(FRAME_START) - before
+    check(f"--speed 20: {frames} frames in 3 s, about 60", 20 <= frames <= 80)
+    terminal.close()
+
+
 def redirected_input():
     """Redirected standard input, with the picture on the terminal: the
     first poll ends the run; an open pipe makes it wait for a byte or the
@@ -324,7 +339,7 @@ def unusable():
 
 
 CASES = {case.__name__: case for case in (stop_signals, slow_emulator, non_blocking, key_flood, fast_pace,
-                                          redirected_input, unusable)}
+                                          slow_pace, redirected_input, unusable)}
 
 if __name__ == "__main__":
     if len(sys.argv) < 3 or any(name not in CASES for name in sys.argv[2:]):

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # The terminal host in a pane too small for the picture shows its top left
 # part and says how big the terminal must be; resizing redraws.
 # Usage: terminal_size.sh <bbs-intro> <tests-dir>

@@ -295,6 +295,8 @@ class KeyTest(BrowserTest):
             ("Enter", (Keys.RETURN,), None, "Enter"),
             ("keypad Enter", (Keys.ENTER,), None, "NumpadEnter"),
             ("Ctrl+C", ("c",), Keys.CONTROL, "KeyC"),
+            # Ctrl, not Alt (Alt+Enter is the full screen key).
+            ("Ctrl+Enter", (Keys.RETURN,), Keys.CONTROL, "Enter"),
             ("an arrow", (Keys.ARROW_LEFT,), None, "ArrowLeft"),
         ]
         for name, keys, modifier, code in cases:
@@ -315,6 +317,8 @@ class KeyTest(BrowserTest):
             ("Alt alone", (), Keys.ALT, [["AltLeft", False]]),
             ("Ctrl+Up", (Keys.ARROW_UP,), Keys.CONTROL, [["ControlLeft", False], ["ArrowUp", True]]),
             ("Alt+Enter", (Keys.RETURN,), Keys.ALT, [["AltLeft", False], ["Enter", True]]),
+            # The system's keys are left to it.
+            ("Meta+A", ("a",), Keys.META, [["MetaLeft", False], ["KeyA", False]]),
             # The browser's own full screen key is left to it.
             ("F11", (Keys.F11,), None, [["F11", False]]),
         ]

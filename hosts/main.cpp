@@ -49,13 +49,7 @@ int run(int argc, char** argv)
     }
     if (std::holds_alternative<hosts::ShowHelp>(parsed) || std::holds_alternative<hosts::ShowVersion>(parsed)) {
         bool const help = std::holds_alternative<hosts::ShowHelp>(parsed);
-        if (hosts::write_standard_output(help ? hosts::usage_text() : hosts::version_text()))
-            return 0;
-        // Asked for and not delivered: a script must not take it as shown.
-        int const error = errno;
-        hosts::write_standard_error(std::string("bbs-intro: cannot write the ") + (help ? "help" : "version") + ": "
-            + std::strerror(error) + "\n");
-        return 1;
+        return hosts::write_asked_text(help ? hosts::usage_text() : hosts::version_text(), help ? "help" : "version");
     }
     if (auto const* error = std::get_if<hosts::OptionError>(&parsed)) {
         hosts::write_standard_error(

@@ -187,6 +187,29 @@ TEST_F(RunLoopTest, APaceBeyondTheMachineStillPollsEverySlice)
     EXPECT_GE(host.polls, 5);
 }
 
+TEST_F(RunLoopTest, WhatASliceLeftOwedAfterAStallRunsInTheRoundsRightAfter)
+{
+    // 10^6 iterations per second and a 50 ms stall: 50,000 owed, far more
+    // than the 1 ms slice runs (about 100 batches of 32, the clock read
+    // 10 us on after each).
+    clock.tick = 10us;
+    host.slice = 1ms;
+    host.end_at = Clock::time_point::max();
+    auto loop = make_loop(at_pace(1'000'000));
+    ASSERT_TRUE(loop.step(clock.now()));
+    clock.m_time += 50ms;
+    ASSERT_TRUE(loop.step(clock.now()));
+    std::uint64_t const first_round = loop.iterations();
+    EXPECT_GT(first_round, 2'000u);
+    EXPECT_LT(first_round, 5'000u);
+    // What was owed and not run is owed still, and the rounds that follow
+    // (each a slice, the clock moved on by its reads alone) run it: some
+    // 16 rounds for the 50,000, not the 1,000 a round's own millisecond owes.
+    for (int round = 0; round < 20; ++round)
+        ASSERT_TRUE(loop.step(clock.now()));
+    EXPECT_GE(loop.iterations(), 50'000u);
+}
+
 TEST(IterationPacer, WhatIsPutBackIsOwedAgainWithinTheCap)
 {
     hosts::IterationPacer pacer(1000);

@@ -275,4 +275,36 @@ TEST_F(SessionFixture, AfterTheEndAClickOrAKeyStartsAgain)
     EXPECT_EQ(run.state(), PageState::running);
 }
 
+TEST(PageKeyPress, EachBitIsItsOwnPartOfThePress)
+{
+    using hosts::web::key_press_from_page;
+    struct Case {
+        int bits;
+        keyboard::Modifiers modifiers;
+        bool meta;
+        bool repeat;
+    };
+    Case const cases[] = {
+        { 0, {}, false, false },
+        { 1, { .shift = true }, false, false },
+        { 2, { .ctrl = true }, false, false },
+        { 4, { .alt = true }, false, false },
+        { 8, {}, true, false },
+        { 16, { .num_lock = true }, false, false },
+        { 32, { .caps_lock = true }, false, false },
+        { 64, {}, false, true },
+        { 1 | 4 | 64, { .shift = true, .alt = true }, false, true },
+        { 127, { .shift = true, .ctrl = true, .alt = true, .num_lock = true, .caps_lock = true }, true, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.bits);
+        KeyPress const press = key_press_from_page("KeyQ", c.bits, 1234.5);
+        EXPECT_EQ(press.code, "KeyQ");
+        EXPECT_EQ(press.modifiers, c.modifiers);
+        EXPECT_EQ(press.meta, c.meta);
+        EXPECT_EQ(press.repeat, c.repeat);
+        EXPECT_EQ(press.timestamp, 1234.5);
+    }
+}
+
 }  // namespace

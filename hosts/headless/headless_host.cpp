@@ -11,6 +11,7 @@
 #include "hosts/terminal/ansi_art.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -121,7 +122,8 @@ HeadlessHost::HeadlessHost(HeadlessSettings settings)
     : m_settings(std::move(settings))
     , m_video_codec(video_codec_for_path(m_settings.recording_path))
     , m_cell_recording(cell_recording_for_path(m_settings.recording_path))
-    , m_progress(!m_settings.quiet && isatty(STDERR_FILENO) == 1, m_settings.iterations, Clock::now())
+    , m_progress(!m_settings.quiet && isatty(STDERR_FILENO) == 1, m_settings.iterations, Clock::now(),
+          progress_quiet_for(std::getenv("BBS_INTRO_PROGRESS_AFTER_MS")))
 {
 }
 

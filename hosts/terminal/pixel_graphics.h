@@ -104,11 +104,6 @@ public:
     // (all of the picture when nothing was sent yet).
     std::vector<Band> changed_bands(display::Raster const& raster) const;
 
-    // The picture's pixels as colour numbers (sixel with 16 registers) or
-    // 0xAARRGGBB (otherwise) after the last frame, row by row; for tests.
-    std::vector<std::uint8_t> const& colour_numbers() const { return m_numbers; }
-    std::vector<std::uint32_t> const& rgb_pixels() const { return m_rgb; }
-
 private:
     bool smooth() const;
     void scale(display::Raster const& raster);

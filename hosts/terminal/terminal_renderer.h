@@ -66,7 +66,7 @@
 // Limits: every character is taken to be one column wide; the picture's
 // background is painted with palette colour 0 and never changes.
 // Pure code (no terminal I/O, no termios, no clock); depends on display/ for
-// the raster, palette and font, and on the keyboard library for code page
+// the raster, palette and font, and on the core (intro/) for code page
 // 437's Unicode forms.
 #pragma once
 

@@ -178,6 +178,7 @@ Module['onRuntimeInitialized'] = function () {
     }
 
     window.addEventListener('keydown', (event) => {
+        // The bits of PageKeyBit (web_session.h).
         const bits = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0)
             | (event.metaKey ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0)
             | (event.getModifierState('CapsLock') ? 32 : 0) | (event.repeat ? 64 : 0);

@@ -191,4 +191,21 @@ void WebSession::click(Milliseconds timestamp)
         start();
 }
 
+KeyPress key_press_from_page(std::string_view code, int bits, Milliseconds timestamp)
+{
+    return KeyPress {
+        .code = code,
+        .modifiers = {
+            .shift = (bits & shift_bit) != 0,
+            .ctrl = (bits & ctrl_bit) != 0,
+            .alt = (bits & alt_bit) != 0,
+            .num_lock = (bits & num_lock_bit) != 0,
+            .caps_lock = (bits & caps_lock_bit) != 0,
+        },
+        .meta = (bits & meta_bit) != 0,
+        .repeat = (bits & repeat_bit) != 0,
+        .timestamp = timestamp,
+    };
+}
+
 }  // namespace hosts::web

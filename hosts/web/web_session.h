@@ -63,6 +63,19 @@ struct KeyPress {
     Milliseconds timestamp = 0;
 };
 
+// A key press as the page's script hands it in: KeyboardEvent.code, the
+// bits it packs the event's state into (PageKeyBit) and its timestamp.
+enum PageKeyBit : int {
+    shift_bit = 1,
+    ctrl_bit = 2,
+    alt_bit = 4,
+    meta_bit = 8,
+    num_lock_bit = 16,
+    caps_lock_bit = 32,
+    repeat_bit = 64,
+};
+KeyPress key_press_from_page(std::string_view code, int bits, Milliseconds timestamp);
+
 class WebSession final : private Host {
 public:
     // How long, flat out, iterations run in each frame.

@@ -16,6 +16,7 @@
 #endif
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -147,6 +148,10 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     std::set_terminate(on_terminate);
+    // A file size limit makes a write fail with EFBIG, reported as any
+    // failed write is, rather than killing the process with a temporary
+    // file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Memory that runs out for the hosts' own work (the options, a host's
     // buffers) ends the run with one line, never an abort; whatever the host
     // took is given back as its destructor runs on the way out.

@@ -14,7 +14,6 @@ of each run (a measure, not a verdict: sanitizer builds take more).
 import fcntl
 import os
 import pty
-import resource
 import select
 import struct
 import sys
@@ -50,7 +49,8 @@ def run_case(binary, name, graphics, rows, columns, xpixel, ypixel, expect_pixel
     failures = []
     # The host asks, waits 100 ms for answers that never come, then draws.
     shown = read_for(fd, 20, until=b"\x1b[c")
-    shown += read_for(fd, 2.0)
+    # A large picture may take a while to scale and pack on a slow machine.
+    shown += read_for(fd, 30.0, until=f",s={size[0]},v={size[1]},".encode()) if size else read_for(fd, 2.0)
     images = b"\x1b_Ga=T" in shown or b"\x1bPq" in shown or b"\x1bP0;1;0q" in shown
     if expect_pixels and not images:
         failures.append("no pixel picture")
@@ -64,8 +64,17 @@ def run_case(binary, name, graphics, rows, columns, xpixel, ypixel, expect_pixel
         if columns >= 80 and not any(bytes([0xE2, lead]) in shown for lead in range(0xA0, 0xA4)):
             failures.append("no text-cell picture either")
     os.write(fd, b"q")
-    read_for(fd, 3)
-    _, status, usage = os.wait4(pid, 0)
+    deadline = time.monotonic() + 60
+    while True:
+        done, status, usage = os.wait4(pid, os.WNOHANG)
+        if done:
+            break
+        if time.monotonic() > deadline:
+            os.kill(pid, 9)
+            _, status, usage = os.wait4(pid, 0)
+            failures.append("still running 60 s after the key")
+            break
+        read_for(fd, 0.05)
     os.close(fd)
     if os.waitstatus_to_exitcode(status) != 0:
         failures.append(f"q: status {os.waitstatus_to_exitcode(status)}")

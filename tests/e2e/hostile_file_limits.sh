@@ -78,6 +78,43 @@ kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 check "killed: nothing left behind" only_files "$directory"
 
+# Without /proc the unnamed file cannot be named at the end: the named
+# temporary beside the target stands in, and still nothing is left behind,
+# written or failed. In a mount namespace of its own.
+cat >"$scratch/no-proc.sh" <<'EOF'
+set -u
+program=$1 directory=$2 run_limit=$3
+mount -t tmpfs -o size=64k tmpfs /proc || exit 77
+cd "$directory" || exit 1
+timeout "$run_limit" "$program" --headless --iterations 20 --screenshot written.png --record written.gif \
+    </dev/null >/dev/null 2>written.err
+echo $? >written.status
+(ulimit -f 8 && exec timeout "$run_limit" "$program" --headless --iterations 3000 --record failed.gif \
+    </dev/null 2>&1 >/dev/null) | cat >failed.err
+echo "${PIPESTATUS[0]}" >failed.status
+EOF
+directory="$scratch/no-proc"
+mkdir "$directory"
+unshare --mount --propagation private bash "$scratch/no-proc.sh" "$program" "$directory" "$run_limit"
+case $? in
+0)
+    check "without /proc: written (status $(cat "$directory/written.status"))" \
+        test "$(cat "$directory/written.status")" = 0
+    check "without /proc: a PNG" "${png_check[@]}" valid "$directory/written.png"
+    check "without /proc: a GIF" test -s "$directory/written.gif"
+    check "without /proc, a size limit: status 1" test "$(cat "$directory/failed.status")" = 1
+    check "without /proc, a size limit: the reason" grep -q "'failed.gif': File too large$" "$directory/failed.err"
+    rm -f "$directory"/*.err "$directory"/*.status
+    check "without /proc: nothing else left" only_files "$directory" written.gif written.png
+    ;;
+77)
+    echo "note: /proc could not be covered here; the named temporary is not covered"
+    ;;
+*)
+    fail "the run without /proc itself failed"
+    ;;
+esac
+
 # A full disk: one wording for every writer, the system's. In a mount
 # namespace of its own, so that nothing outside sees the tmpfs.
 cat >"$scratch/full-disk.sh" <<'EOF'

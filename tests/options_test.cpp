@@ -324,6 +324,81 @@ TEST(Options, ConfigFileUnderTheCommandLine)
     EXPECT_TRUE(std::get<hosts::Options>(empty).texts.credit_line_1.empty());
 }
 
+// A `#` after a blank, outside quotes, starts a comment; anywhere else it
+// is part of the value.
+TEST(Options, ConfigFileCommentsAfterTheValue)
+{
+    struct Case {
+        std::string line;
+        std::string_view banner;
+    };
+    Case const cases[] = {
+        { "banner = HELLO # my board", "HELLO" },
+        { "banner = HELLO\t# tab before it", "HELLO" },
+        { "banner = BBS#1", "BBS#1" },
+        { "banner = \"BBS #1\"", "BBS #1" },
+        { "banner = \"BBS #1\" # and a comment", "BBS #1" },
+        { "banner = \"  spaced  \"   # kept inside quotes", "  spaced  " },
+        { "banner=#1 BBS", "#1 BBS" },
+        { "banner = a # b # c", "a" },
+    };
+    for (Case const& c : cases) {
+        auto const parsed = parse_with_config({}, c.line + "\n");
+        ASSERT_EQ(error_of(parsed), "(no error)") << c.line;
+        EXPECT_EQ(std::get<hosts::Options>(parsed).texts.banner.view(), c.banner) << c.line;
+    }
+    // A value that is only a comment is no value.
+    EXPECT_EQ(error_of(parse_with_config({}, "aspect = # none\n")),
+        "/home/sysop/.config/bbs-intro/config:1: 'aspect' needs a value");
+}
+
+// Several files: each wins over the ones before it, the command line over
+// all; an error names the file it is in.
+TEST(Options, SystemAndUserConfigFiles)
+{
+    std::vector<hosts::ConfigFile> const files = {
+        { "/etc/xdg/bbs-intro/config", "banner = KIOSK\nspeed = 100\ncredit-line-1 = system\n" },
+        { "/home/sysop/.config/bbs-intro/config", "speed = 50\n" },
+    };
+    auto const parsed = hosts::parse_options({ "--credit-line-1", "mine" }, files);
+    ASSERT_EQ(error_of(parsed), "(no error)");
+    auto const& options = std::get<hosts::Options>(parsed);
+    EXPECT_EQ(options.texts.banner.view(), "KIOSK");
+    EXPECT_EQ(options.run.iterations_per_second, 50u);
+    EXPECT_EQ(options.texts.credit_line_1.view(), "mine");
+    std::vector<hosts::ConfigFile> const bad = { { "/etc/xdg/bbs-intro/config", "speed = 1\nspeeed = 2\n" },
+        { "/home/sysop/.config/bbs-intro/config", "speed = 50\n" } };
+    EXPECT_EQ(error_of(hosts::parse_options({}, bad)), "/etc/xdg/bbs-intro/config:2: unknown key 'speeed'");
+}
+
+// A size in the config file suits screenshots; where it does not suit a
+// video, the refusal names the file's line, never an option the user did
+// not type. The command line's own size is named as --size.
+TEST(Options, AConfigFileSizeAVideoCannotTakeNamesItsLine)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string text;
+        std::string_view message;
+    };
+    Case const cases[] = {
+        { { "--headless", "--record", "x.mp4" }, "speed = 100\nsize = 8192x8192\n",
+            "/home/sysop/.config/bbs-intro/config:2: a video is at most 4096 pixels a side (size = 8192x8192); a "
+            "screenshot can be up to 8192x8192" },
+        { { "--headless", "--record", "x.webm" }, "size = 1401x1051\n",
+            "/home/sysop/.config/bbs-intro/config:1: a video needs an even width and height (size = 1401x1051)" },
+        { { "--headless", "--record", "x.mp4", "--size", "1401x1051" }, "size = 8192x8192\n",
+            "a video needs an even width and height (--size 1401x1051)" },
+        // The command line's size wins, and suits.
+        { { "--headless", "--record", "x.mp4", "--size", "1400x1050" }, "size = 8192x8192\n", "(no error)" },
+        { { "--headless", "--record", "x.mp4", "--scale", "4:3" }, "size = 8191x8191\n", "(no error)" },
+        // A screenshot takes it.
+        { { "--headless", "--screenshot", "x.png" }, "size = 8192x8192\n", "(no error)" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(error_of(parse_with_config(c.arguments, c.text)), c.message) << c.text;
+}
+
 TEST(Options, ConfigFileErrorsNameTheFileAndLine)
 {
     struct Case {

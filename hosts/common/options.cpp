@@ -34,6 +34,10 @@ struct Parse {
     std::optional<ParseResult> finished;
     // After "--" nothing is an option any more.
     bool options_ended = false;
+    // "FILE:LINE" of the config line the picture size of the screenshot
+    // and a video comes from; empty when it is the command line's or the
+    // default.
+    std::string size_from;
 };
 
 // Reads `value` (empty for a flag) into the parse. `name` is the option as
@@ -273,7 +277,8 @@ constexpr std::array option_table {
         .value = "FILE",
         .hosts = every_host,
         .help = "read options from FILE (default $XDG_CONFIG_HOME/bbs-intro/config, else "
-                "~/.config/bbs-intro/config): key = value lines, keys named like the long options; the command "
+                "~/.config/bbs-intro/config, over the system-wide $XDG_CONFIG_DIRS/bbs-intro/config, else "
+                "/etc/xdg/bbs-intro/config): key = value lines, keys named like the long options; the command "
                 "line wins",
         .read = [](Parse& parse, std::string_view name,
                     std::string_view text) { return read_path(parse.options.config_path, name, text); },
@@ -851,8 +856,8 @@ std::string check_cell_files(
 }
 
 // What a GIF and a video each take.
-std::string check_recording(
-    HeadlessSettings const& settings, std::span<std::pair<std::string_view, OptionRow const*> const> given)
+std::string check_recording(HeadlessSettings const& settings,
+    std::span<std::pair<std::string_view, OptionRow const*> const> given, std::string const& size_from)
 {
     bool const recording = !settings.recording_path.empty();
     bool const video = recording && video_codec_for_path(settings.recording_path).has_value();
@@ -867,10 +872,14 @@ std::string check_recording(
     if (!video || !settings.share_size)
         return {};
     auto const [width, height] = *settings.share_size;
+    // Where the size came from: the command line, or a config file's line
+    // (which a user who wrote it for screenshots must be pointed to).
+    std::string const where = size_from.empty() ? std::string() : size_from + ": ";
+    std::string const given_as = size_from.empty() ? "--size " : "size = ";
     if (width % 2 != 0 || height % 2 != 0)
-        return "a video needs an even width and height (--size " + size_text(width, height) + ")";
+        return where + "a video needs an even width and height (" + given_as + size_text(width, height) + ")";
     if (width > largest_video_side || height > largest_video_side)
-        return "a video is at most " + std::to_string(largest_video_side) + " pixels a side (--size "
+        return where + "a video is at most " + std::to_string(largest_video_side) + " pixels a side (" + given_as
             + size_text(width, height) + "); a screenshot can be up to "
             + size_text(largest_share_side, largest_share_side);
     return {};
@@ -899,6 +908,21 @@ std::string_view trim(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// A config line without its comment: from a `#` at its start or after a
+// blank, outside double quotes.
+std::string_view without_comment(std::string_view line)
+{
+    bool quoted_part = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char const c = line[i];
+        if (c == '"')
+            quoted_part = !quoted_part;
+        else if (c == '#' && !quoted_part && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    }
+    return line;
+}
+
 std::optional<bool> config_flag(std::string_view text)
 {
     for (std::string_view const yes : { "yes", "true", "on", "1" })
@@ -920,7 +944,7 @@ std::string apply_config(Parse& parse, ConfigFile const& config)
         rest.remove_prefix(3);
     for (std::size_t number = 1; !rest.empty(); ++number) {
         std::size_t const end = std::min(rest.find('\n'), rest.size());
-        std::string_view const line = trim(rest.substr(0, end));
+        std::string_view const line = trim(without_comment(rest.substr(0, end)));
         rest.remove_prefix(std::min(rest.size(), end + 1));
         auto const failure = [&](std::string const& why) {
             return printable(config.path) + ":" + std::to_string(number) + ": " + why;
@@ -956,6 +980,8 @@ std::string apply_config(Parse& parse, ConfigFile const& config)
         }
         if (std::string error = row->read(parse, name, value); !error.empty())
             return failure(error);
+        if (has_name(*row, "--size") || has_name(*row, "--scale"))
+            parse.size_from = printable(config.path) + ":" + std::to_string(number);
     }
     return {};
 }
@@ -964,11 +990,16 @@ std::string apply_config(Parse& parse, ConfigFile const& config)
 
 ParseResult parse_options(std::vector<std::string_view> const& arguments, ConfigFile const* config)
 {
+    return parse_options(arguments, config ? std::span<ConfigFile const>(config, 1) : std::span<ConfigFile const>());
+}
+
+ParseResult parse_options(std::vector<std::string_view> const& arguments, std::span<ConfigFile const> configs)
+{
     Parse parse;
     std::vector<std::pair<std::string_view, OptionRow const*>> given;
 
-    if (config) {
-        if (std::string error = apply_config(parse, *config); !error.empty())
+    for (ConfigFile const& config : configs) {
+        if (std::string error = apply_config(parse, config); !error.empty())
             return OptionError { std::move(error) };
     }
 
@@ -1004,6 +1035,8 @@ ParseResult parse_options(std::vector<std::string_view> const& arguments, Config
             return OptionError { std::move(error) };
         if (parse.finished)
             return *parse.finished;
+        if (has_name(*row, "--size") || has_name(*row, "--scale"))
+            parse.size_from.clear();
         given.emplace_back(name, row);
     }
 
@@ -1012,7 +1045,7 @@ ParseResult parse_options(std::vector<std::string_view> const& arguments, Config
         if (row->hosts != program && (row->hosts & chosen) == 0)
             return OptionError { wrong_host(name, row->hosts) };
     }
-    if (std::string error = check_recording(parse.options.headless, given); !error.empty())
+    if (std::string error = check_recording(parse.options.headless, given, parse.size_from); !error.empty())
         return OptionError { std::move(error) };
     return parse.options;
 }

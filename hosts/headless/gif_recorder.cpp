@@ -11,8 +11,8 @@ namespace {
 
 int write_to_file(GifFileType* gif, GifByteType const* bytes, int length)
 {
-    auto* file = static_cast<std::FILE*>(gif->UserData);
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
+    auto* file = static_cast<hosts::ReplacementFile*>(gif->UserData);
+    return file->write(bytes, static_cast<std::size_t>(length)) ? length : 0;
 }
 
 // The GIF pixel aspect byte is (width / height) * 64 - 15; a pixel of the
@@ -85,7 +85,7 @@ std::string GifRecorder::fail(std::string const& why)
         m_gif = nullptr;
     }
     m_file.abandon();
-    return m_file.failure(why);
+    return m_file.write_failure(why);
 }
 
 GifLayout gif_layout(window::Size size)
@@ -106,7 +106,7 @@ std::string GifRecorder::open(
     if (std::string const error = m_file.open(path); !error.empty())
         return error;
     int error = 0;
-    m_gif = EGifOpen(m_file.file(), write_to_file, &error);
+    m_gif = EGifOpen(&m_file, write_to_file, &error);
     if (!m_gif)
         return fail(GifErrorString(error));
     m_delays = delays;
@@ -239,7 +239,7 @@ std::string GifRecorder::finish()
     m_gif = nullptr;
     if (status != GIF_OK) {
         m_file.abandon();
-        return m_file.failure(GifErrorString(error));
+        return m_file.write_failure(GifErrorString(error));
     }
     return m_file.commit();
 }

@@ -48,10 +48,9 @@ std::string write_text_file(std::string const& path, std::string const& contents
     ReplacementFile file;
     if (std::string const error = file.open(path); !error.empty())
         return error;
-    if (std::fwrite(contents.data(), 1, contents.size(), file.file()) != contents.size()) {
-        int const error = errno;
+    if (!file.write(contents.data(), contents.size())) {
         file.abandon();
-        return file.failure(std::strerror(error));
+        return file.write_failure("write error");
     }
     return file.commit();
 }

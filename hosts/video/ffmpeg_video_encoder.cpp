@@ -343,3 +343,8 @@ extern "C" __attribute__((visibility("default"))) hosts::VideoEncoder* bbs_intro
 {
     return new hosts::FfmpegVideoEncoder;
 }
+
+extern "C" __attribute__((visibility("default"))) int bbs_intro_video_interface()
+{
+    return hosts::video_interface_version;
+}

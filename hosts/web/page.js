@@ -19,6 +19,7 @@ Module['onRuntimeInitialized'] = function () {
     const screen = document.getElementById('screen');
     const message = document.getElementById('message');
     const restartLine = document.getElementById('restart');
+    const progressLine = document.getElementById('progress');
     const fullscreenButton = document.getElementById('fullscreen');
     const introContext = intro.getContext('2d');
     const screenContext = screen.getContext('2d', { alpha: false });
@@ -136,6 +137,11 @@ Module['onRuntimeInitialized'] = function () {
         }
         setData('state', state);
         setData('iterations', String(_web_iterations()));
+        const progress = readCString(_web_progress());
+        if (progressLine.textContent !== progress) {
+            progressLine.textContent = progress;
+            progressLine.hidden = progress === '';
+        }
     }
 
     function tick(timestamp) {

@@ -85,6 +85,13 @@ EMSCRIPTEN_KEEPALIVE char const* web_message()
     return page().parameter_message.c_str();
 }
 
+// How far a long start-at batch has come, or empty.
+EMSCRIPTEN_KEEPALIVE char const* web_progress()
+{
+    WebSession const* session = page().session.get();
+    return session ? session->progress_line().c_str() : "";
+}
+
 EMSCRIPTEN_KEEPALIVE void web_frame(double timestamp)
 {
     if (WebSession* session = page().session.get())

@@ -453,6 +453,17 @@ class ParameterTest(BrowserTest):
                 wait_for(lambda: intro_data()[1] > 20, "iterations at the default pace")
                 self.assertEqual(intro_data()[0], "running")
 
+    def test_a_long_start_batch_shows_its_progress(self):
+        browser.get(base_url + "?start-at=1000000000&speed=0")
+        progress = "return (p => p ? [p.hidden, p.textContent] : [true, ''])(document.getElementById('progress'))"
+        wait_for(lambda: not browser.execute_script(progress)[0], "the progress line")
+        first = browser.execute_script(progress)[1]
+        self.assertRegex(first, r"^Starting at iteration 1000000000: \d+%$")
+        # It moves on while the batch runs.
+        wait_for(lambda: browser.execute_script(progress)[1] != first, "progress")
+        self.assertEqual(intro_data()[0], "running")
+        browser.get("about:blank")
+
     def test_good_parameters_give_no_line(self):
         open_page("?speed=max&start-at=10")
         self.assertTrue(browser.execute_script("return document.getElementById('message').hidden"))

@@ -105,6 +105,23 @@ std::string display_drivers_to_try()
     return drivers;
 }
 
+// `drivers` (SDL's comma-separated list of names) without the X11 driver.
+std::string drivers_without_x11(std::string_view drivers)
+{
+    std::string rest;
+    while (!drivers.empty()) {
+        std::size_t const comma = std::min(drivers.find(','), drivers.size());
+        std::string_view const name = drivers.substr(0, comma);
+        drivers.remove_prefix(std::min(comma + 1, drivers.size()));
+        if (name == "x11")
+            continue;
+        if (!rest.empty())
+            rest += ',';
+        rest += name;
+    }
+    return rest;
+}
+
 // The best renderer SDL has for the window: vsync and render targets where
 // it can.
 SDL_Renderer* create_renderer(SDL_Window* window)
@@ -263,8 +280,18 @@ bool WindowHost::open(std::string& reason)
         return false;
     };
     char const* const chosen = SDL_getenv("SDL_VIDEODRIVER");
+    std::string drivers = chosen && *chosen ? std::string(chosen) : display_drivers_to_try();
+    // An X server that takes the connection and never answers would hold
+    // the X library (and this open) for ever: it is asked first, with a
+    // time limit, and left out when it does not answer.
+    std::string const silent
+        = drivers_without_x11(drivers) != drivers ? window::display_that_does_not_answer() : std::string();
+    if (!silent.empty()) {
+        drivers = chosen && *chosen ? std::string() : drivers_without_x11(drivers);
+        if (drivers.empty())
+            return fail(silent);
+    }
     if (!chosen || !*chosen) {
-        std::string const drivers = display_drivers_to_try();
         if (drivers.empty())
             return fail("no display driver");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -283,7 +310,7 @@ bool WindowHost::open(std::string& reason)
         // the X library said, tell more.
         std::string const sdl_reason = SDL_GetError();
         std::string const said = window::last_line(x_library_messages.restore());
-        std::string why = chosen && *chosen ? std::string() : window::why_no_display();
+        std::string why = chosen && *chosen ? std::string() : !silent.empty() ? silent : window::why_no_display();
         if (why.empty() && !said.empty())
             why = quoted(said);
         // SDL's reason names a driver chosen in SDL_VIDEODRIVER as it was given.

@@ -257,6 +257,8 @@ private:
     // Until when the first size may still have to be fitted to the screen.
     std::optional<Clock::time_point> m_fit_until;
     bool m_returning_from_fullscreen = false;
+    // The size out of full screen of a window made as large as the screen.
+    std::optional<Size> m_windowed_size;
 
     // The surface change count of what the textures hold.
     std::optional<std::uint64_t> m_uploaded_count;
@@ -333,10 +335,20 @@ bool WindowHost::open(std::string& reason)
     }
 
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (m_settings.fullscreen)
+    SDL_Rect place { SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), size.width, size.height };
+    if (m_settings.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    m_window = SDL_CreateWindow("bbs-intro", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-        size.width, size.height, flags);
+        // Full screen is the window manager's doing; with none (a kiosk on
+        // bare X) the window would keep its windowed place. Made where the
+        // screen is and as large, it fills the screen either way; it gets
+        // its windowed size when it leaves full screen.
+        SDL_Rect screen {};
+        if (SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+            place = screen;
+            m_windowed_size = size;
+        }
+    }
+    m_window = SDL_CreateWindow("bbs-intro", place.x, place.y, place.w, place.h, flags);
     if (!m_window)
         return fail(SDL_GetError());
 
@@ -514,6 +526,11 @@ void WindowHost::toggle_fullscreen()
     // A full screen of intro has no mouse pointer in it.
     SDL_ShowCursor(was_fullscreen ? SDL_ENABLE : SDL_DISABLE);
     m_redraw = true;
+    if (was_fullscreen && m_windowed_size) {
+        SDL_SetWindowSize(m_window, m_windowed_size->width, m_windowed_size->height);
+        SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+        m_windowed_size.reset();
+    }
     if (was_fullscreen && m_chosen_size) {
         m_fit_until = Clock::now() + frame_wait;
         m_returning_from_fullscreen = true;

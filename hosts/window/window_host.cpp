@@ -289,6 +289,7 @@ bool WindowHost::open(std::string& reason)
     std::string const silent
         = drivers_without_x11(drivers) != drivers ? window::display_that_does_not_answer() : std::string();
     if (!silent.empty()) {
+        // Drivers chosen in SDL_VIDEODRIVER are the user's to change.
         drivers = chosen && *chosen ? std::string() : drivers_without_x11(drivers);
         if (drivers.empty())
             return fail(silent);

@@ -19,7 +19,10 @@ start_pane 80 44
 for display in none "$silent"; do
     rm -f "$work/status"
     environment=""
-    [ "$display" = none ] || environment="DISPLAY=$display "
+    # Past the silent X server the window program tries SDL's other display
+    # drivers, whose libraries (D-Bus) leave allocations behind, as the
+    # window scripts say: no leak check at exit for that run.
+    [ "$display" = none ] || environment="DISPLAY=$display ASAN_OPTIONS=detect_leaks=0 "
     type_line "clear; $environment$(printf '%q' "$program"); echo \$? > $work/status"
     # The silent display is given up after a few seconds.
     wait_until 30 pane_shows "tHe FaRoLiX-TeAMZ [WHQ]" || fail "DISPLAY $display: no intro in the terminal"

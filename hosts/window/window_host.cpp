@@ -522,8 +522,25 @@ bool WindowHost::hidden() const
 void WindowHost::toggle_fullscreen()
 {
     bool const was_fullscreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (SDL_SetWindowFullscreen(m_window, was_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    SDL_Rect screen {};
+    if (!was_fullscreen && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(m_window)), &screen) == 0
+        && screen.w > 0 && screen.h > 0) {
+        // As at the start: made as large as the screen, where the screen
+        // is, for want of a window manager that would.
+        Size windowed;
+        SDL_GetWindowSize(m_window, &windowed.width, &windowed.height);
+        m_windowed_size = windowed;
+        SDL_SetWindowPosition(m_window, screen.x, screen.y);
+        SDL_SetWindowSize(m_window, screen.w, screen.h);
+    }
+    if (SDL_SetWindowFullscreen(m_window, was_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        if (!was_fullscreen && m_windowed_size) {
+            SDL_SetWindowSize(m_window, m_windowed_size->width, m_windowed_size->height);
+            SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+            m_windowed_size.reset();
+        }
         return;
+    }
     // A full screen of intro has no mouse pointer in it.
     SDL_ShowCursor(was_fullscreen ? SDL_ENABLE : SDL_DISABLE);
     m_redraw = true;

@@ -6,7 +6,8 @@
 # set-up's picture (--speed 0 holds it) scaled to the screen with nearest
 # neighbour, credit lines and all (up to 1 % of the pixels, where two ways
 # of rounding a scale of 2.5 pick the next raster pixel; a picture shifted
-# or cut off differs in far more).
+# or cut off differs in far more). On bare X, Alt+Enter fills the screen
+# from a window too, and gives the window back.
 source "$(dirname "$0")/window_common.bash"
 require_tools import convert compare
 headless_picture 0 "$work/headless-0.png"
@@ -50,4 +51,29 @@ for screen in 1600x1200 1024x768; do
         xvfb_pid=""
     done
 done
+# On bare X, Alt+Enter from a window fills the screen the same way, and
+# Alt+Enter again gives the window back at its first size.
+start_xvfb 1024x768
+start_intro /dev/null --speed 0 --filter nearest
+wait_for_window
+window_geometry
+first="${win_width}x${win_height}"
+[ "$first" != 1024x768 ] || fail "the first window already covers the screen"
+focus_window
+for wanted in 1024x768+0+0 "$first"; do
+    xdotool key --window "$window" alt+Return
+    deadline=$(( $(now_ms) + 8000 ))
+    while :; do
+        window_geometry
+        now="${win_width}x${win_height}"
+        [ "$wanted" != 1024x768+0+0 ] || now+="+${win_x}+${win_y}"
+        [ "$now" != "$wanted" ] || break
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Alt+Enter on bare X: the window is $now, not $wanted"
+        sleep 0.05
+    done
+    echo "Alt+Enter on bare X: the window is $now"
+done
+kill -TERM "$intro_pid"
+wait_for_exit 3000
+expect_clean_end "Alt+Enter on bare X" 143
 echo "PASS"

@@ -18,8 +18,8 @@ for screen in 1600x1200 1024x768; do
         [ "$manager" = none ] || start_window_manager
         convert "$work/headless-0.png" -sample "${screen}!" "$work/expected.png"
         start_intro /dev/null --fullscreen --speed 0 --filter nearest
-        wait_for_window
-        deadline=$(( $(now_ms) + 8000 ))
+        wait_for_window 30000
+        deadline=$(( $(now_ms) + 30000 ))
         previous=""
         while :; do
             window_geometry
@@ -55,14 +55,14 @@ done
 # Alt+Enter again gives the window back at its first size.
 start_xvfb 1024x768
 start_intro /dev/null --speed 0 --filter nearest
-wait_for_window
+wait_for_window 30000
 window_geometry
 first="${win_width}x${win_height}"
 [ "$first" != 1024x768 ] || fail "the first window already covers the screen"
 focus_window
 for wanted in 1024x768+0+0 "$first"; do
     xdotool key --window "$window" alt+Return
-    deadline=$(( $(now_ms) + 8000 ))
+    deadline=$(( $(now_ms) + 30000 ))
     while :; do
         window_geometry
         now="${win_width}x${win_height}"

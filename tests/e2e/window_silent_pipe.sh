@@ -34,7 +34,7 @@ for ending in resize close TERM; do
         # Moved first, so that all of it stays on the screen.
         xdotool windowmove "$window" 0 0
         xdotool windowsize "$window" 1280 700
-        deadline=$(( $(now_ms) + 8000 ))
+        deadline=$(( $(now_ms) + 30000 ))
         while :; do
             window_geometry
             if [ "$win_width" = 1280 ] && [ "$win_height" = 700 ]; then

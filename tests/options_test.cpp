@@ -275,6 +275,12 @@ TEST(Options, ShareOutputsAndVideo)
         { { "--headless", "--frame-rate", "60", "--record", "x.gif" }, "--frame-rate is for MP4 and WebM recordings" },
         { { "--headless", "--frame-every", "5", "--record", "x.webm" },
             "--frame-every is for GIF recordings; a video's frames come at --frame-rate" },
+        { { "--headless", "--record", "x.mkv" },
+            "--record 'x.mkv': unknown kind of recording (known: .gif, .mp4, .webm, .ans, .cast)" },
+        { { "--headless", "--record", "intro" },
+            "--record 'intro': unknown kind of recording (known: .gif, .mp4, .webm, .ans, .cast)" },
+        { { "--headless", "--record", "x.gif.part" },
+            "--record 'x.gif.part': unknown kind of recording (known: .gif, .mp4, .webm, .ans, .cast)" },
         { { "--headless", "--frame-rate", "30" }, "invalid frame rate '30' (expected 50 or 60)" },
         { { "--scale", "4:3" }, "--scale needs --headless" },
     };

@@ -468,10 +468,9 @@ constexpr std::array option_table {
         .names = "--record",
         .value = "FILE",
         .hosts = headless,
-        .help = "record the run, playing at the default --speed: FILE.mp4 as H.264 video, FILE.webm as VP9 "
-                "video (both scaled with --scale or --size, as a GIF is), FILE.ans as animated ANSI paced for --baud, "
-                "FILE.cast "
-                "as an asciicast of the cell picture, anything else as an animated GIF of the raster",
+        .help = "record the run, playing at the default --speed: FILE.gif as an animated GIF of the raster, "
+                "FILE.mp4 as H.264 video, FILE.webm as VP9 video (all three scaled with --scale or --size), "
+                "FILE.ans as animated ANSI paced for --baud, FILE.cast as an asciicast of the cell picture",
         .read = [](Parse& parse, std::string_view name,
                     std::string_view text) { return read_path(parse.options.headless.recording_path, name, text); },
         .in_config = false,
@@ -860,6 +859,9 @@ std::string check_recording(HeadlessSettings const& settings,
     std::span<std::pair<std::string_view, OptionRow const*> const> given, std::string const& size_from)
 {
     bool const recording = !settings.recording_path.empty();
+    if (recording && !recording_kind_for_path(settings.recording_path))
+        return "--record " + quoted(settings.recording_path)
+            + ": unknown kind of recording (known: " + known_recording_extensions() + ")";
     bool const video = recording && video_codec_for_path(settings.recording_path).has_value();
     if (std::string error = check_cell_files(settings, given); !error.empty())
         return error;

@@ -12,9 +12,18 @@
 // - Keys go to the module by KeyboardEvent.code; it says which are its
 //   own, and only those lose their default action.
 // - Full screen: the button, a double click, or Alt+Enter.
+// - Opened as a file (which cannot work), a note says how to serve it.
 'use strict';
 
+// Opened as a file, the page cannot load its WebAssembly (browsers fetch
+// nothing from file:// addresses): it says how to serve it, instead of
+// staying black. Should the module start all the same, the note goes.
+const notServed = document.getElementById('not-served');
+if (window.location.protocol === 'file:')
+    notServed.hidden = false;
+
 Module['onRuntimeInitialized'] = function () {
+    notServed.hidden = true;
     const intro = document.getElementById('intro');
     const screen = document.getElementById('screen');
     const message = document.getElementById('message');

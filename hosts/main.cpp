@@ -3,11 +3,11 @@
 // program (hosts/common/window_program.h), and as bbs-intro-window
 // (BBS_WINDOW_IN_PROCESS), which runs the window host itself.
 #include "hosts/common/host.h"
-#include "hosts/common/message_text.h"
 #include "hosts/common/options.h"
 #include "hosts/common/process.h"
+#include "hosts/files/replacement_file.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/replacement_file.h"
+#include "hosts/messages/message_text.h"
 #include "hosts/terminal/terminal_host.h"
 #if BBS_WINDOW_IN_PROCESS
 #include "hosts/window/window_host.h"

@@ -1,9 +1,9 @@
 #include "hosts/common/options.h"
 
 #include "display/graphics_surface.h"
-#include "hosts/common/message_text.h"
 #include "hosts/common/version.h"
-#include "hosts/common/video_path.h"
+#include "hosts/files/video_path.h"
+#include "hosts/messages/message_text.h"
 #include "intro/code_page_437.h"
 
 #include <algorithm>

@@ -26,15 +26,15 @@
 // outside, on X11), or a stop signal.
 #include "hosts/window/window_host.h"
 
-#include "hosts/common/message_text.h"
 #include "hosts/common/process.h"
+#include "hosts/keyboard/hid_keys.h"
 #include "hosts/keyboard/pc_keyboard.h"
+#include "hosts/messages/message_text.h"
+#include "hosts/picture/geometry.h"
+#include "hosts/picture/picture_scaler.h"
+#include "hosts/picture/pixel_expand.h"
 #include "hosts/window/display_diagnosis.h"
-#include "hosts/window/hid_keys.h"
 #include "hosts/window/pacing.h"
-#include "hosts/window/picture_scaler.h"
-#include "hosts/window/pixel_expand.h"
-#include "hosts/window/window_geometry.h"
 #include "hosts/window/x11_window_loss.h"
 
 #define SDL_MAIN_HANDLED

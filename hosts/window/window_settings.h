@@ -1,13 +1,12 @@
 // What the window host is told: its first size and how it scales.
 #pragma once
 
+#include "hosts/picture/scale_modes.h"
+
 #include <optional>
 #include <utility>
 
 namespace hosts {
-
-enum class AspectMode { four_by_three, square };
-enum class ScaleFilter { sharp, nearest };
 
 struct WindowSettings {
     bool fullscreen = false;

@@ -30,6 +30,10 @@
 // Keys come from standard input when it is the terminal, and from /dev/tty
 // when standard input is /dev/null or closed.
 //
+// With a link of the caller's (terminal_link.h) none of the local terminal's
+// handling applies: the bytes go to the link's port, the keys come from its
+// descriptor, and its size is asked once a round of the run loop.
+//
 // Limits: the cell picture is not scaled, so a terminal smaller than 80x44
 // shows its top left part and a hint; the cleared screen takes palette
 // colour 0 only on terminals that erase with the current background (nearly
@@ -73,7 +77,10 @@ namespace {
 using terminal::DescriptorPort;
 using terminal::FrameWriter;
 using terminal::KeyReader;
+using terminal::OutputPort;
 using terminal::Picture;
+using terminal::ScreenSize;
+using terminal::TerminalLink;
 using terminal::TerminalOutput;
 
 constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
@@ -104,7 +111,7 @@ struct TakenTerminal {
     bool raw_mode = false;
     int input = -1;
     termios saved {};
-    DescriptorPort* port = nullptr;
+    OutputPort* port = nullptr;
     TerminalOutput* output = nullptr;
     // What gives back the key modes and removes the images: written before
     // the screen goes back, as the kitty keyboard flags belong to a screen.
@@ -298,10 +305,21 @@ void ask_terminal(int input, terminal::AnswerReader& reader, std::string& early_
     early_bytes += reader.take_other_bytes(reader.complete());
 }
 
+// The local terminal's size; nothing when it does not tell.
+std::optional<ScreenSize> local_size()
+{
+    winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return std::nullopt;
+    return ScreenSize { size.ws_col, size.ws_row };
+}
+
 class TerminalHost final : public Host {
 public:
-    explicit TerminalHost(TerminalSettings const& settings)
-        : m_graphics_choice(settings.graphics)
+    TerminalHost(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link)
+        : m_local(!link)
+        , m_link(std::move(link))
+        , m_graphics_choice(settings.graphics)
         , m_braille(terminal::terminal_has_braille(std::getenv("TERM")))
         , m_writer(terminal::choose_colour_depth(settings.colours, std::getenv("COLORTERM"), std::getenv("TERM")),
               display::default_palette)
@@ -317,6 +335,16 @@ public:
 
     bool open(std::string& reason) override
     {
+        if (!m_local) {
+            install_stop_signals();
+            install_last_resort_restore();
+            m_input = m_link->input_descriptor;
+            m_keyboard = m_input >= 0;
+            start_output();
+            take_terminal();
+            update_size();
+            return true;
+        }
         if (!standard_output_is_terminal()) {
             reason = "standard output is not a terminal";
             return false;
@@ -346,13 +374,17 @@ public:
         set_job_signal_handlers(true);
         if (keyboard >= 0 && tcgetattr(keyboard, &g_terminal.saved) == 0) {
             g_terminal.input = keyboard;
+            m_input = keyboard;
             m_keyboard = true;
         }
-        m_port = std::make_unique<DescriptorPort>(STDOUT_FILENO);
-        m_output = std::make_unique<TerminalOutput>(*m_port);
-        g_terminal.port = m_port.get();
-        g_terminal.output = m_output.get();
-        m_frame.reserve(256 * 1024);
+        auto port = std::make_unique<DescriptorPort>(STDOUT_FILENO);
+        m_descriptor_port = port.get();
+        m_link = std::make_unique<TerminalLink>();
+        m_link->output_descriptor = port->descriptor();
+        m_link->output = std::move(port);
+        m_link->input_descriptor = m_input;
+        m_link->size = local_size;
+        start_output();
         take_terminal();
         if (m_keyboard && g_terminal.raw_mode) {
             terminal::AnswerReader reader;
@@ -378,17 +410,19 @@ public:
     void abandon() override
     {
         give_terminal_back();
-        set_job_signal_handlers(false);
-        if (m_port)
-            m_port->restore();
+        if (m_local)
+            set_job_signal_handlers(false);
+        if (m_descriptor_port)
+            m_descriptor_port->restore();
     }
 
     int close(intro::IntroDriver const&, std::uint64_t) override
     {
         std::string const why = give_terminal_back();
-        set_job_signal_handlers(false);
-        if (m_port)
-            m_port->restore();
+        if (m_local)
+            set_job_signal_handlers(false);
+        if (m_descriptor_port)
+            m_descriptor_port->restore();
         if (!why.empty()) {
             write_standard_error("bbs-intro: cannot give the terminal back: " + why + "\n");
             return 1;
@@ -397,13 +431,23 @@ public:
     }
 
 private:
+    void start_output()
+    {
+        m_output = std::make_unique<TerminalOutput>(*m_link->output);
+        g_terminal.port = m_link->output.get();
+        g_terminal.output = m_output.get();
+        m_frame.reserve(256 * 1024);
+    }
+
     void take_late_answers();
+    // Reads a chunk from a link that decodes its input.
+    void take_link_input();
     // Takes what the terminal has sent: late answers out, keys into `keys`.
     void read_keys(intro::KeyQueue& keys);
 
     void take_terminal()
     {
-        if (m_keyboard) {
+        if (m_keyboard && m_local) {
             termios raw = g_terminal.saved;
             cfmakeraw(&raw);
             raw.c_cc[VMIN] = 1;
@@ -467,16 +511,15 @@ private:
 
     void update_size()
     {
-        winsize size {};
+        std::optional<ScreenSize> const told = m_link->size ? m_link->size() : std::nullopt;
         // A terminal that does not tell its size is taken to be big enough.
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-            m_writer.set_terminal_size(terminal::picture_columns, terminal::picture_rows);
-            size = {};
-        } else {
-            m_writer.set_terminal_size(size.ws_col, size.ws_row);
-        }
+        ScreenSize const screen = told.value_or(ScreenSize { terminal::picture_columns, terminal::picture_rows });
+        m_writer.set_terminal_size(screen.columns, screen.rows);
         if (!m_graphics)
             return;
+        winsize size {};
+        if (!m_local || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+            size = {};
         int cell_width = size.ws_col ? size.ws_xpixel / size.ws_col : 0;
         int cell_height = size.ws_row ? size.ws_ypixel / size.ws_row : 0;
         if (cell_width == 0 || cell_height == 0) {
@@ -550,6 +593,12 @@ private:
         return true;
     }
 
+    // The local terminal, not a link given by the caller.
+    bool m_local;
+    std::unique_ptr<TerminalLink> m_link;
+    // The local link's port, whose descriptor's flags are given back.
+    DescriptorPort* m_descriptor_port = nullptr;
+    int m_input = -1;
     TerminalGraphics m_graphics_choice;
     bool m_braille;
     bool m_keyboard = false;
@@ -570,7 +619,6 @@ private:
     std::optional<std::uint64_t> m_drawn_change;
     std::int64_t m_next_frame = 0;
     FrameWriter m_writer;
-    std::unique_ptr<DescriptorPort> m_port;
     std::unique_ptr<TerminalOutput> m_output;
     KeyReader m_reader;
     Picture m_picture {};
@@ -580,8 +628,27 @@ private:
 void TerminalHost::read_keys(intro::KeyQueue& keys)
 {
     take_late_answers();
-    TerminalInput input(g_terminal.input, m_early_bytes, !m_late_answers);
+    bool const decoded = static_cast<bool>(m_link->decode_input);
+    if (decoded)
+        take_link_input();
+    TerminalInput input(m_input, m_early_bytes, !m_late_answers && !decoded);
     m_reader.read_keys(input, monotonic_now(), keys);
+}
+
+void TerminalHost::take_link_input()
+{
+    // A chunk at a time, and only while the key reader has few bytes left:
+    // a flood stays in the descriptor.
+    constexpr std::size_t read_ahead = 512;
+    if (m_input < 0 || m_early_bytes.size() >= read_ahead)
+        return;
+    std::size_t const waiting = std::min(bytes_waiting(m_input), read_ahead - m_early_bytes.size());
+    if (waiting == 0)
+        return;
+    char bytes[read_ahead];
+    ssize_t const got = ::read(m_input, bytes, waiting);
+    if (got > 0)
+        m_link->decode_input(std::string_view(bytes, static_cast<std::size_t>(got)), m_early_bytes);
 }
 
 void TerminalHost::take_late_answers()
@@ -601,8 +668,8 @@ void TerminalHost::take_late_answers()
     constexpr std::size_t read_ahead = 64;
     if (m_early_bytes.size() < read_ahead) {
         char bytes[read_ahead];
-        std::size_t const waiting = std::min(bytes_waiting(g_terminal.input), read_ahead - m_early_bytes.size());
-        ssize_t const got = waiting > 0 ? ::read(g_terminal.input, bytes, waiting) : 0;
+        std::size_t const waiting = std::min(bytes_waiting(m_input), read_ahead - m_early_bytes.size());
+        ssize_t const got = waiting > 0 ? ::read(m_input, bytes, waiting) : 0;
         if (got > 0)
             m_late_answers->feed(std::string_view(bytes, static_cast<std::size_t>(got)));
     }
@@ -628,6 +695,9 @@ bool TerminalHost::poll(intro::KeyQueue& keys)
     if (m_keyboard && !m_reader.done()) {
         read_keys(keys);
     }
+    // A link's size may come with its input.
+    if (!m_local)
+        update_size();
     return !m_reader.input_ended();
 }
 
@@ -676,15 +746,15 @@ void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
     // An ending keystroke waiting for room needs no more bytes: the loop's
     // next round makes the room.
     bool const watch_keys = m_keyboard && !m_reader.done() && !m_reader.waiting_for_room();
-    pollfd watched[2] = { { watch_keys ? g_terminal.input : -1, POLLIN, 0 },
-        { m_output->pending() ? m_port->descriptor() : -1, POLLOUT, 0 } };
+    pollfd watched[2] = { { watch_keys ? m_input : -1, POLLIN, 0 },
+        { m_output->pending() ? m_link->output_descriptor : -1, POLLOUT, 0 } };
     int const ready = ppoll(watched, 2, &timeout, nullptr);
     if (ready > 0 && watch_keys && watched[0].revents != 0) {
         // A hang-up, or readable with nothing to read: once what is left
         // has been read, the input is over.
         bool const hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         bool const empty_read
-            = (watched[0].revents & POLLIN) != 0 && bytes_waiting(g_terminal.input) == 0 && m_early_bytes.empty();
+            = (watched[0].revents & POLLIN) != 0 && bytes_waiting(m_input) == 0 && m_early_bytes.empty();
         read_keys(keys);
         if (!m_reader.done() && (hung_up || empty_read))
             m_reader.end_input(keys);
@@ -693,9 +763,9 @@ void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
 
 }  // namespace
 
-std::unique_ptr<Host> make_terminal_host(TerminalSettings const& settings)
+std::unique_ptr<Host> make_terminal_host(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link)
 {
-    return std::make_unique<TerminalHost>(settings);
+    return std::make_unique<TerminalHost>(settings, std::move(link));
 }
 
 }  // namespace hosts

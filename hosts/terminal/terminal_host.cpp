@@ -402,6 +402,8 @@ public:
         return true;
     }
 
+    // A link's keys come from its own descriptor, whatever standard input is.
+    bool keys_from_standard_input() const override { return m_local; }
     bool present(display::GraphicsSurface const& surface, std::uint64_t iterations) override;
     bool poll(intro::KeyQueue& keys) override;
     void wait_until(Clock::time_point deadline, intro::KeyQueue& keys) override;

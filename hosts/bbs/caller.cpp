@@ -1,6 +1,7 @@
 #include "hosts/bbs/caller.h"
 
 #include "hosts/bbs/door_file.h"
+#include "hosts/bbs/socket_port.h"
 #include "hosts/bbs/telnet.h"
 #include "hosts/common/host.h"
 #include "hosts/common/message_text.h"
@@ -43,8 +44,6 @@ constexpr std::int64_t plain_screen_time = 10 * nanoseconds_per_second;
 // How long a connection under --telnet may take nothing before the system
 // gives it up.
 constexpr unsigned gone_for_good_milliseconds = 10'000;
-// Answers to the client waiting to go out, at most.
-constexpr std::size_t largest_raw_queue = 2 * TelnetCodec::largest_replies;
 
 std::int64_t now_nanoseconds()
 {
@@ -140,98 +139,6 @@ public:
 private:
     int m_descriptor = -1;
     termios m_saved {};
-};
-
-// The caller's socket, written without waiting and without SIGPIPE, and,
-// for telnet, with every 0xFF doubled. The answers to the client's option
-// requests go out between the picture's bytes, never inside a doubled 0xFF.
-class SocketPort final : public OutputPort {
-public:
-    SocketPort(int descriptor, bool telnet)
-        : m_descriptor(descriptor)
-        , m_telnet(telnet)
-    {
-    }
-
-    // Queues answers for the client; whole requests, dropped past the bound.
-    void queue_raw(std::string_view requests)
-    {
-        if (m_raw.size() + requests.size() <= largest_raw_queue)
-            m_raw += requests;
-    }
-
-    // Writes what is queued raw; 0 when all of it went, else -EAGAIN or the
-    // error.
-    std::int64_t flush_raw()
-    {
-        while (!m_raw.empty()) {
-            ssize_t const sent = send_now(m_raw);
-            if (sent < 0)
-                return -std::int64_t { errno };
-            m_raw.erase(0, static_cast<std::size_t>(sent));
-        }
-        return 0;
-    }
-
-    std::int64_t write(std::string_view text) override
-    {
-        if (std::int64_t const raw = flush_raw(); raw < 0)
-            return raw;
-        if (!m_telnet) {
-            ssize_t const sent = send_now(text);
-            return sent < 0 ? -std::int64_t { errno } : std::int64_t { sent };
-        }
-        m_escaped.clear();
-        TelnetCodec::escape(text, m_escaped);
-        ssize_t const sent = send_now(m_escaped);
-        if (sent < 0)
-            return -std::int64_t { errno };
-        // How much of `text` the bytes sent carry; a 0xFF of which only the
-        // first of its two went out counts as sent, its second is owed.
-        auto left = static_cast<std::size_t>(sent);
-        std::size_t plain = 0;
-        for (char const character : text) {
-            std::size_t const length = static_cast<std::uint8_t>(character) == telnet::iac ? 2 : 1;
-            if (left == 0)
-                break;
-            ++plain;
-            if (left < length) {
-                m_raw.insert(m_raw.begin(), character);
-                break;
-            }
-            left -= length;
-        }
-        return static_cast<std::int64_t>(plain);
-    }
-
-    void wait_for_room(std::int64_t deadline) override
-    {
-        std::int64_t const wait = std::max<std::int64_t>(0, deadline - now());
-        timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
-            static_cast<long>(wait % nanoseconds_per_second) };
-        pollfd watched { m_descriptor, POLLOUT, 0 };
-        ppoll(&watched, 1, &timeout, nullptr);
-    }
-    // What the network has taken cannot be called back.
-    void discard_unread() override { }
-    std::int64_t now() override { return now_nanoseconds(); }
-    int stop_requests() override { return stop_request_count(); }
-
-private:
-    ssize_t send_now(std::string_view bytes)
-    {
-        for (;;) {
-            ssize_t const sent = ::send(m_descriptor, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR)
-                continue;
-            return sent;
-        }
-    }
-
-    int m_descriptor;
-    bool m_telnet;
-    std::string m_raw;
-    std::string m_escaped;
 };
 
 // Writes `bytes` to the caller before the run, waiting for room until

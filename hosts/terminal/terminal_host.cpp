@@ -425,6 +425,12 @@ public:
             set_job_signal_handlers(false);
         if (m_descriptor_port)
             m_descriptor_port->restore();
+        if (!m_local) {
+            // A caller who hung up, or stopped reading, has seen the intro
+            // until leaving; one gone before the first picture has not.
+            bool const shown = m_drawn_change.has_value() && !(m_output->failed() && !m_frame_delivered);
+            return shown ? 0 : 1;
+        }
         if (!why.empty()) {
             write_standard_error("bbs-intro: cannot give the terminal back: " + why + "\n");
             return 1;
@@ -619,6 +625,8 @@ private:
     // the terminal needs it again.
     bool m_frame_wanted = true;
     std::optional<std::uint64_t> m_drawn_change;
+    // Whether a whole frame has gone out.
+    bool m_frame_delivered = false;
     std::int64_t m_next_frame = 0;
     FrameWriter m_writer;
     std::unique_ptr<TerminalOutput> m_output;
@@ -708,6 +716,7 @@ bool TerminalHost::present(display::GraphicsSurface const& surface, std::uint64_
     // What is still going out goes on; a terminal that is gone ends the run.
     if (!m_output->flush())
         return false;
+    m_frame_delivered = m_frame_delivered || (m_drawn_change.has_value() && !m_output->pending());
     std::uint64_t const change = surface.change_count();
     if (change != m_drawn_change)
         m_frame_wanted = true;

@@ -53,14 +53,17 @@
 #include "hosts/terminal/terminal_renderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -96,6 +99,16 @@ constexpr std::string_view take_screen = "\x1b[?1049h\x1b[?25l";
 // Closes a frame a signal may have cut short, resets the attributes, shows
 // the cursor, and goes back to the normal screen and the saved cursor.
 constexpr std::string_view give_back_screen = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+// Code page 437 has no alternate screen to go to: the cursor is hidden,
+// and at the end the screen is left cleared, the attributes reset and the
+// cursor shown at the top left.
+constexpr std::string_view cp437_take_screen = "\x1b[?25l";
+constexpr std::string_view cp437_give_back_screen = "\x1b[0m\x1b[2J\x1b[1;1H\x1b[?25h";
+// How long the screen has to tell where the cursor is, when nothing else
+// tells its size.
+constexpr std::int64_t cursor_report_wait = 250'000'000;
+// 80x25 where no size is told at all.
+constexpr ScreenSize untold_size { 80, 25 };
 
 // Nanoseconds on the run loop's clock.
 std::int64_t monotonic_now()
@@ -116,6 +129,7 @@ struct TakenTerminal {
     // What gives back the key modes and removes the images: written before
     // the screen goes back, as the kitty keyboard flags belong to a screen.
     std::string_view modes_off;
+    std::string_view screen_off = give_back_screen;
 };
 TakenTerminal g_terminal;
 std::terminate_handler g_previous_terminate = nullptr;
@@ -143,7 +157,7 @@ std::string give_terminal_back() noexcept
             g_terminal.screen_taken = false;
             // The key modes and images go first: the kitty keyboard flags
             // belong to a screen.
-            std::string const sequence = std::string(g_terminal.modes_off) + std::string(give_back_screen);
+            std::string const sequence = std::string(g_terminal.modes_off) + std::string(g_terminal.screen_off);
             why = g_terminal.output->give_back(sequence, g_terminal.port->now() + give_back_wait);
         }
         if (g_terminal.raw_mode) {
@@ -319,11 +333,15 @@ public:
     TerminalHost(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link)
         : m_local(!link)
         , m_link(std::move(link))
+        , m_charset(choose_charset(settings.charset))
         , m_graphics_choice(settings.graphics)
         , m_braille(terminal::terminal_has_braille(std::getenv("TERM")))
-        , m_writer(terminal::choose_colour_depth(settings.colours, std::getenv("COLORTERM"), std::getenv("TERM")),
-              display::default_palette)
+        , m_writer(m_charset == terminal::Charset::cp437
+                  ? terminal::ColourDepth::ansi16
+                  : terminal::choose_colour_depth(settings.colours, std::getenv("COLORTERM"), std::getenv("TERM")),
+              display::default_palette, m_charset)
     {
+        g_terminal.screen_off = cp437() ? cp437_give_back_screen : give_back_screen;
     }
 
     ~TerminalHost() override
@@ -342,7 +360,7 @@ public:
             m_keyboard = m_input >= 0;
             start_output();
             take_terminal();
-            update_size();
+            find_size();
             return true;
         }
         if (!standard_output_is_terminal()) {
@@ -386,7 +404,11 @@ public:
         m_link->size = local_size;
         start_output();
         take_terminal();
-        if (m_keyboard && g_terminal.raw_mode) {
+        if (m_keyboard && g_terminal.raw_mode)
+            find_size();
+        // Code page 437 terminals are asked nothing else: they would print
+        // the questions.
+        if (m_keyboard && g_terminal.raw_mode && !cp437()) {
             terminal::AnswerReader reader;
             ask_terminal(g_terminal.input, reader, m_early_bytes);
             m_answers = reader.answers();
@@ -439,6 +461,20 @@ public:
     }
 
 private:
+    bool cp437() const { return m_charset == terminal::Charset::cp437; }
+
+    // The size when the link does not tell it: what the screen says in a
+    // cursor-position report, otherwise 80x25.
+    void find_size()
+    {
+        if (!(m_link->size && m_link->size()))
+            if (std::optional<ScreenSize> const reported = ask_cursor_report())
+                m_screen = *reported;
+        update_size();
+    }
+
+    std::optional<ScreenSize> ask_cursor_report();
+
     void start_output()
     {
         m_output = std::make_unique<TerminalOutput>(*m_link->output);
@@ -464,7 +500,7 @@ private:
                 g_terminal.raw_mode = true;
         }
         g_terminal.screen_taken = true;
-        m_output->send(take_screen);
+        m_output->send(cp437() ? cp437_take_screen : take_screen);
         m_output->flush();
         set_modes();
         update_size();
@@ -493,6 +529,8 @@ private:
     void choose_graphics()
     {
         using terminal::GraphicsProtocol;
+        if (cp437())
+            return;
         std::optional<GraphicsProtocol> protocol;
         switch (m_graphics_choice) {
         case TerminalGraphics::cells:
@@ -520,9 +558,10 @@ private:
     void update_size()
     {
         std::optional<ScreenSize> const told = m_link->size ? m_link->size() : std::nullopt;
-        // A terminal that does not tell its size is taken to be big enough.
-        ScreenSize const screen = told.value_or(ScreenSize { terminal::picture_columns, terminal::picture_rows });
-        m_writer.set_terminal_size(screen.columns, screen.rows);
+        // A size not told (now) is the last one known.
+        if (told)
+            m_screen = *told;
+        m_writer.set_terminal_size(m_screen.columns, m_screen.rows);
         if (!m_graphics)
             return;
         winsize size {};
@@ -593,7 +632,10 @@ private:
         if (m_graphics && m_graphics->layout().width > 0) {
             m_graphics->write_frame(surface.pixels(), m_frame);
         } else {
-            terminal::render_picture(surface.pixels(), surface.palette(), m_braille, m_picture);
+            if (cp437())
+                terminal::render_cp437_picture(surface.pixels(), surface.palette(), m_picture);
+            else
+                terminal::render_picture(surface.pixels(), surface.palette(), m_braille, m_picture);
             m_writer.write_frame(m_picture, m_frame);
         }
         m_output->send(m_frame);
@@ -607,6 +649,8 @@ private:
     // The local link's port, whose descriptor's flags are given back.
     DescriptorPort* m_descriptor_port = nullptr;
     int m_input = -1;
+    terminal::Charset m_charset;
+    ScreenSize m_screen = untold_size;
     TerminalGraphics m_graphics_choice;
     bool m_braille;
     bool m_keyboard = false;
@@ -634,6 +678,49 @@ private:
     Picture m_picture {};
     std::string m_frame;
 };
+
+std::optional<ScreenSize> TerminalHost::ask_cursor_report()
+{
+    if (m_input < 0)
+        return std::nullopt;
+    write_out(terminal::cursor_report_question);
+    std::string received;
+    std::int64_t const deadline = monotonic_now() + cursor_report_wait;
+    std::optional<ScreenSize> reported;
+    // A screen that sends a flood instead is not asked further.
+    constexpr std::size_t most_kept = 4096;
+    while (!reported && !stop_requested() && received.size() < most_kept) {
+        std::int64_t const wait = deadline - monotonic_now();
+        if (wait <= 0)
+            break;
+        timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
+            static_cast<long>(wait % nanoseconds_per_second) };
+        pollfd watched { m_input, POLLIN, 0 };
+        int const ready = ppoll(&watched, 1, &timeout, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (watched.revents & POLLIN) == 0)
+            break;
+        char bytes[256];
+        std::size_t const waiting = std::min(bytes_waiting(m_input), sizeof bytes);
+        if (waiting == 0)
+            break;
+        ssize_t const got = ::read(m_input, bytes, waiting);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        std::string_view const chunk(bytes, static_cast<std::size_t>(got));
+        if (m_link->decode_input)
+            m_link->decode_input(chunk, received);
+        else
+            received += chunk;
+        reported = terminal::take_cursor_report(received);
+    }
+    // Keys typed meanwhile are keys.
+    m_early_bytes += received;
+    return reported;
+}
 
 void TerminalHost::read_keys(intro::KeyQueue& keys)
 {
@@ -773,6 +860,43 @@ void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
 }
 
 }  // namespace
+
+bool locale_is_utf8()
+{
+    char const* const current = std::setlocale(LC_CTYPE, nullptr);
+    std::string const saved = current ? current : "C";
+    std::optional<bool> utf8;
+    if (std::setlocale(LC_CTYPE, "")) {
+        std::string_view const codeset = nl_langinfo(CODESET);
+        utf8 = codeset == "UTF-8";
+        std::setlocale(LC_CTYPE, saved.c_str());
+    }
+    if (utf8)
+        return *utf8;
+    // A locale that is not installed: what its name says.
+    for (char const* name : { "LC_ALL", "LC_CTYPE", "LANG" }) {
+        char const* const value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        std::string text(value);
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+terminal::Charset choose_charset(TerminalCharset choice)
+{
+    switch (choice) {
+    case TerminalCharset::utf8:
+        return terminal::Charset::utf8;
+    case TerminalCharset::cp437:
+        return terminal::Charset::cp437;
+    case TerminalCharset::automatic:
+        break;
+    }
+    return locale_is_utf8() ? terminal::Charset::utf8 : terminal::Charset::cp437;
+}
 
 std::unique_ptr<Host> make_terminal_host(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link)
 {

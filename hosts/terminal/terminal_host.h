@@ -9,11 +9,19 @@
 
 #include "hosts/common/host.h"
 #include "hosts/terminal/terminal_link.h"
+#include "hosts/terminal/terminal_renderer.h"
 #include "hosts/terminal/terminal_settings.h"
 
 #include <memory>
 
 namespace hosts {
+
+// Whether the locale's character set (LC_CTYPE from the environment) is
+// UTF-8; the process's own locale is left as it was. A locale that is not
+// installed is judged by its name.
+bool locale_is_utf8();
+// The character set for --charset: `automatic` by the locale.
+terminal::Charset choose_charset(TerminalCharset choice);
 
 // `link` null: the local terminal.
 std::unique_ptr<Host> make_terminal_host(

@@ -163,7 +163,7 @@ bool write_before_the_run(OutputPort& port, std::string_view bytes, std::int64_t
 // Waits up to size_report_wait for the client's answer about its size,
 // looking at what it sent without taking it, so every byte (a key too) is
 // still there for the run.
-void wait_for_size_report(int descriptor)
+std::optional<WindowSize> wait_for_size_report(int descriptor)
 {
     std::int64_t const deadline = now_nanoseconds() + size_report_wait;
     char peeked[4096];
@@ -171,19 +171,21 @@ void wait_for_size_report(int descriptor)
     for (;;) {
         std::int64_t const left = deadline - now_nanoseconds();
         if (left <= 0)
-            return;
-        pollfd watched { descriptor, POLLIN, 0 };
-        // While what was seen is still all there is, wait a little for more.
-        int const wait_ms = seen > 0 ? 20 : static_cast<int>(left / 1'000'000 + 1);
-        if (seen > 0)
-            poll(nullptr, 0, std::min<int>(wait_ms, static_cast<int>(left / 1'000'000 + 1)));
-        else if (poll(&watched, 1, wait_ms) <= 0)
-            continue;
+            return std::nullopt;
+        auto const left_ms = static_cast<int>(left / 1'000'000 + 1);
+        if (seen > 0) {
+            // What was seen is all there is so far: a moment for more.
+            poll(nullptr, 0, std::min(20, left_ms));
+        } else {
+            pollfd watched { descriptor, POLLIN, 0 };
+            if (poll(&watched, 1, left_ms) <= 0)
+                continue;
+        }
         ssize_t const got = ::recv(descriptor, peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (got <= 0)
-            return;
+            return std::nullopt;
         if (got == seen)
             continue;
         seen = got;
@@ -193,7 +195,7 @@ void wait_for_size_report(int descriptor)
         scratch.feed(std::string_view(peeked, static_cast<std::size_t>(got)), keys);
         bool const refused = scratch.naws_answered() && !scratch.enabled(telnet::naws, false);
         if (scratch.window_size() || refused || !keys.empty() || got == sizeof peeked)
-            return;
+            return scratch.window_size();
     }
 }
 
@@ -237,15 +239,16 @@ CallerLink make_link(Connection const& connection)
             std::int64_t const deadline = now_nanoseconds() + nanoseconds_per_second;
             while (socket->flush_raw() == -EAGAIN && socket->now() < deadline)
                 socket->wait_for_room(deadline);
-            wait_for_size_report(connection.input);
+            // The size seen ahead holds until the report itself is read.
+            std::optional<WindowSize> const seen_ahead = wait_for_size_report(connection.input);
             link->decode_input = [codec, socket](std::string_view received, std::string& terminal_bytes) {
                 codec->feed(received, terminal_bytes);
                 socket->queue_raw(codec->replies());
                 codec->clear_replies();
                 socket->flush_raw();
             };
-            link->size = [codec]() -> std::optional<ScreenSize> {
-                if (auto const size = codec->window_size())
+            link->size = [codec, seen_ahead]() -> std::optional<ScreenSize> {
+                if (auto const size = codec->window_size() ? codec->window_size() : seen_ahead)
                     return ScreenSize { size->columns, size->rows };
                 return std::nullopt;
             };

@@ -111,8 +111,7 @@ def run_on_pty(comm, handle, what, rows=25):
         shown = read_available(pty.master, 10, lambda d: len(rows_addressed(d)) > 20)
         rows = rows_addressed(shown)
         check(f"{what}: the picture on standard output", len(rows) > 20)
-        check(f"{what}: the picture fits the {rows} rows", rows and max(rows) <= rows_limit(rows, rows_of=rows)
-              if False else (rows and max(rows) <= 25), f"rows {sorted(set(rows))}")
+        check(f"{what}: the picture fits the 25 rows", rows and max(rows) <= 25, f"rows {sorted(set(rows))}")
         check(f"{what}: code page 437, whatever TERM and LANG say", code_page_437_only(shown))
         os.write(pty.master, b"k")
         status = process.wait(END_WAIT)
@@ -127,10 +126,6 @@ def run_on_pty(comm, handle, what, rows=25):
         stderr = process.stderr.read().decode(errors="replace")
         pty.close()
     check(f"{what}: nothing on standard error", stderr == "", stderr)
-
-
-def rows_limit(rows, rows_of):
-    return rows_of
 
 
 def local_and_bridged():
@@ -161,6 +156,7 @@ def socket_handle():
         check("socket handle: a key ends the run with status 0", status == 0, f"status {status}")
         rest = shown + read_available(board_end.fileno(), 1)
         check("socket handle: the caller's screen is left clean", clean_end(rest), repr(rest[-80:]))
+        check("socket handle: its flags as they were", fcntl.fcntl(door_end.fileno(), fcntl.F_GETFL) == flags_before)
         # The board goes on with the same caller on the same socket.
         door_end.sendall(b"menu")
         board_end.settimeout(5)
@@ -168,7 +164,6 @@ def socket_handle():
         board_end.sendall(b"G")
         door_end.settimeout(5)
         check("socket handle: still open from the caller", door_end.recv(16) == b"G")
-        check("socket handle: its flags as they were", fcntl.fcntl(door_end.fileno(), fcntl.F_GETFL) == flags_before)
     finally:
         if process.poll() is None:
             process.kill()

@@ -9,7 +9,8 @@ _bbs_intro()
     local options="--banner --credit-line-1 --credit-line-2 --config
         --fullscreen --window --aspect --filter --speed --start-at --duration
         --terminal --colors --colours --graphics --charset --headless --iterations --screenshot --record
-        --frame-every --frame-rate --scale --size --quiet --help -h --version --"
+        --frame-every --frame-rate --scale --size --quiet --help -h --version --
+        --door --telnet"
 
     # --option=value: complete the value after the equals sign.
     if [[ $cur == --*=* ]]; then
@@ -55,7 +56,7 @@ _bbs_intro()
         --size)
             COMPREPLY=($(compgen -W '1400x1050 1920x1440 2800x2100' -- "$cur"))
             return ;;
-        --config)
+        --config | --door)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;

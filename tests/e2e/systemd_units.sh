@@ -9,8 +9,12 @@ build_dir=$(cd "$(dirname "$binary")" && pwd)
 socket_unit=$source_dir/data/systemd/bbs-intro-telnet.socket
 service_unit=$build_dir/data/bbs-intro-telnet@.service
 if ! command -v systemd-analyze >/dev/null 2>&1; then
-    echo "systemd-analyze is missing: skipped"
-    exit 77
+    if [ -n "${BBS_ALLOW_SKIP:-}" ]; then
+        echo "systemd-analyze is missing: skipped"
+        exit 77
+    fi
+    echo "systemd-analyze is missing (scripts/install-deps installs it)" >&2
+    exit 1
 fi
 [ -f "$service_unit" ] || { echo "FAIL: $service_unit was not configured"; exit 1; }
 

@@ -2,7 +2,8 @@
 // ANSI-BBS terminals: the frames are read back by a strict model of such a
 // terminal, which knows only cursor position, SGR, erase and cursor
 // hide/show, and takes a write into the last cell of the last row as the
-// fault it is there (it scrolls the screen).
+// fault it is there (it scrolls the screen). And the terminal host on a link
+// of the caller's (a socket) instead of the local terminal.
 #include "hosts/terminal/screen_layout.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/terminal_renderer.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -21,6 +23,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -517,3 +523,129 @@ TEST(Charsets, FromTheOptionOrTheLocale)
 }
 
 }  // namespace
+
+// The host on a link of the caller's: one end of a socket pair for the
+// bytes both ways, the size the test sets, and input the link decodes (here
+// it drops every 0xFF).
+class LinkedHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_pair), 0);
+        auto link = std::make_unique<hosts::terminal::TerminalLink>();
+        link->output = std::make_unique<hosts::terminal::DescriptorPort>(m_pair[0]);
+        link->output_descriptor = m_pair[0];
+        link->input_descriptor = m_pair[0];
+        link->decode_input = [this](std::string_view received, std::string& bytes) {
+            ++m_decoded_chunks;
+            for (char const c : received)
+                if (c != '\xff')
+                    bytes += c;
+        };
+        link->size = [this] { return m_size; };
+        hosts::TerminalSettings settings;
+        settings.charset = hosts::TerminalCharset::cp437;
+        m_host = hosts::make_terminal_host(settings, std::move(link));
+        std::string reason;
+        ASSERT_TRUE(m_host->open(reason)) << reason;
+        fcntl(m_pair[1], F_SETFL, fcntl(m_pair[1], F_GETFL) | O_NONBLOCK);
+    }
+
+    void TearDown() override
+    {
+        m_host.reset();
+        for (int const end : m_pair)
+            if (end >= 0)
+                ::close(end);
+    }
+
+    std::string received()
+    {
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(m_pair[1], buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        return bytes;
+    }
+
+    // Presents and polls until the host has sent something; a deadline
+    // that only tells a frame that comes from one that never does.
+    std::string next_frame(display::GraphicsSurface const& surface, intro::KeyQueue& keys)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string bytes;
+        while (bytes.empty() && std::chrono::steady_clock::now() < deadline) {
+            m_host->poll(keys);
+            EXPECT_TRUE(m_host->present(surface, 0));
+            bytes = received();
+            if (bytes.empty())
+                m_host->wait_until(hosts::Clock::now() + std::chrono::milliseconds(5), keys);
+        }
+        return bytes;
+    }
+
+    int m_pair[2] = { -1, -1 };
+    std::optional<ScreenSize> m_size = ScreenSize { 80, 25 };
+    int m_decoded_chunks = 0;
+    std::unique_ptr<hosts::Host> m_host;
+};
+
+TEST_F(LinkedHost, DrawsTheLinksSizeTakesItsKeysAndLeavesItOpen)
+{
+    std::set<std::uint8_t> const high_bytes = picture_high_bytes();
+    test_support::IntroRun run(5'000);
+    display::GraphicsSurface const& surface = run.driver->surface();
+    Picture picture {};
+    hosts::terminal::render_cp437_picture(run.raster(), surface.palette(), picture);
+    intro::KeyQueue keys;
+
+    BbsScreen screen(80, 25);
+    screen.allowed_high_bytes = &high_bytes;
+    screen.feed(next_frame(surface, keys));
+    EXPECT_TRUE(screen.faults.empty()) << joined(screen.faults);
+    expect_screen_shows(screen, picture, "80x25 from the link");
+
+    // A new size from the link (as a NAWS update would bring it).
+    m_size = ScreenSize { 80, 43 };
+    BbsScreen taller(80, 43);
+    taller.allowed_high_bytes = &high_bytes;
+    taller.feed(next_frame(surface, keys));
+    EXPECT_TRUE(taller.faults.empty()) << joined(taller.faults);
+    expect_screen_shows(taller, picture, "80x43 from the link");
+
+    // A key through the link's decoding.
+    ASSERT_EQ(::write(m_pair[1], "\xff\xffq\xff", 4), 4);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (keys.empty() && std::chrono::steady_clock::now() < deadline) {
+        m_host->wait_until(hosts::Clock::now() + std::chrono::milliseconds(20), keys);
+        m_host->poll(keys);
+    }
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_GE(m_decoded_chunks, 1);
+
+    EXPECT_EQ(m_host->close(*run.driver, 5'000), 0);
+    std::string const end = received();
+    EXPECT_TRUE(end.ends_with("\x1b[0m\x1b[2J\x1b[1;1H\x1b[?25h")) << testing::PrintToString(end);
+    m_host.reset();
+    // The connection goes on: both ways.
+    ASSERT_EQ(::write(m_pair[0], "go on", 5), 5);
+    EXPECT_EQ(received(), "go on");
+    ASSERT_EQ(::write(m_pair[1], "back", 4), 4);
+    char back[8] = {};
+    EXPECT_EQ(::read(m_pair[0], back, sizeof back), 4);
+}
+
+TEST_F(LinkedHost, AHangUpEndsTheRun)
+{
+    test_support::IntroRun run;
+    intro::KeyQueue keys;
+    EXPECT_FALSE(next_frame(run.driver->surface(), keys).empty());
+    ::shutdown(m_pair[1], SHUT_WR);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool going_on = true;
+    while (going_on && std::chrono::steady_clock::now() < deadline) {
+        m_host->wait_until(hosts::Clock::now() + std::chrono::milliseconds(20), keys);
+        going_on = m_host->poll(keys);
+    }
+    EXPECT_FALSE(going_on) << "the end of the link's input did not end the run";
+}

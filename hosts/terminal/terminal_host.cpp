@@ -8,11 +8,20 @@
 // ends: a key, a run-time error, a stop signal, the end of the input, or the
 // process exiting early (an atexit and a terminate handler restore too).
 // SIGTSTP from outside gives the terminal back, stops, and on SIGCONT takes
-// it again and redraws; SIGWINCH redraws at the new size. The size comes
-// from TIOCGWINSZ, the colour depth and Braille from --colors, COLORTERM and
-// TERM.
+// it again and redraws; SIGWINCH lays the picture out again for the new
+// size (screen_layout.h). The size comes from TIOCGWINSZ; where that tells
+// nothing, from a cursor-position report after moving to 999;999 (waiting
+// at most 250 ms), otherwise it is taken to be 80x25. The colour depth and
+// Braille come from --colors, COLORTERM and TERM.
 //
-// At the start, when the keys come from the terminal, it asks the terminal
+// The character set: UTF-8 as above, or code page 437 for ANSI-BBS
+// terminals (--charset, by default from the locale): cells only, the 16
+// ANSI colours, no questions at the start and no private modes but the
+// cursor's visibility, no alternate screen (the screen is left cleared and
+// the cursor shown at the top left instead).
+//
+// At the start, when the keys come from the terminal and the character set
+// is UTF-8, it asks the terminal
 // what it offers (terminal_queries.h) and waits at most 100 ms for the
 // answer: pixels for --graphics auto (kitty graphics first, then sixel;
 // never inside tmux or screen, which would have to pass them through), the
@@ -34,8 +43,8 @@
 // handling applies: the bytes go to the link's port, the keys come from its
 // descriptor, and its size is asked once a round of the run loop.
 //
-// Limits: the cell picture is not scaled, so a terminal smaller than 80x44
-// shows its top left part and a hint; the cleared screen takes palette
+// Limits: the cell picture is not scaled; a screen smaller than 80x24 shows
+// one line asking for a larger one instead; the cleared screen takes palette
 // colour 0 only on terminals that erase with the current background (nearly
 // all do). The pixel picture is scaled to the terminal's pixel area; around
 // it the terminal keeps its own background. Pixels need the cell size in
@@ -792,9 +801,13 @@ bool TerminalHost::poll(intro::KeyQueue& keys)
     if (m_keyboard && !m_reader.done()) {
         read_keys(keys);
     }
-    // A link's size may come with its input.
-    if (!m_local)
+    // A link's size may come with its input; a new one is a new layout.
+    if (!m_local) {
+        ScreenSize const before = m_screen;
         update_size();
+        if (m_screen != before)
+            m_frame_wanted = true;
+    }
     return !m_reader.input_ended();
 }
 

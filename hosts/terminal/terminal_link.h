@@ -24,12 +24,17 @@
 //     read one at a time as they are needed, so that keys typed after the
 //     one that ends the run stay in the descriptor.
 //   - `size` tells the screen's size now, or nothing while it is not
-//     known. The host asks at the start, after every chunk of input (a size
-//     that comes with the input, such as telnet's NAWS, takes effect at
-//     once) and, for the local link, after SIGWINCH. When it is not known
-//     at the start, the host asks the screen itself (a cursor-position
-//     report after moving to 999;999, waiting a moment) and otherwise takes
-//     80x25.
+//     known. The host asks at the start and then once every round of the
+//     run loop, so it must be cheap; a size that comes with the input (such
+//     as telnet's NAWS, taken out by `decode_input`) is laid out with the
+//     next frame. (The local link is asked only after SIGWINCH.) When it is
+//     not known at the start, the host asks the screen itself (a
+//     cursor-position report after moving to 999;999, waiting at most
+//     250 ms, its answer read through `decode_input`), otherwise it keeps
+//     the last size known, 80x25 at first.
+//   - The character set is the settings' (--charset); a caller that wants
+//     code page 437 unless told otherwise turns `automatic` into `cp437`
+//     before making the host.
 // Such a link gets no raw mode, no job-control signals, no questions about
 // graphics and no /dev/tty; its descriptors are left open at the end, so the
 // connection can go on being used.

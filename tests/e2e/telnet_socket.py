@@ -3,7 +3,8 @@
 on 127.0.0.1, as inetd hands it over, and this script as the caller's
 client on the other: the opening, the size report before and after the
 start, commands taken out of the input, CR NUL, every 0xFF doubled, a
-caller who never reads, and a hang-up in the middle of a frame.
+caller who never reads, a hang-up in the middle of a frame, and a flood of
+negotiation from a caller who reads nothing.
 
     telnet_socket.py PATH-TO-BBS-INTRO
 
@@ -242,9 +243,47 @@ def hang_up_mid_frame():
         check(f"no death by SIGPIPE and no message ({how})", stderr == "", stderr)
 
 
+def peak_memory_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return None
+
+
+def floods():
+    # A caller who floods requests, subnegotiations and commands, and reads
+    # nothing: the program's memory stays where it was, and a key still
+    # ends the run.
+    caller = Caller(["--speed", "0"], receive_buffer=2048)
+    try:
+        caller.send(CLIENT_ANSWERS + naws(80, 25))
+        time.sleep(1)
+        before = peak_memory_kib(caller.process.pid)
+        block = (bytes([IAC, DO, ECHO, IAC, DONT, ECHO, IAC, WILL, 77, IAC, 241]) * 300
+                 + bytes([IAC, SB, 24]) + b"x" * 5000 + bytes([IAC, SE]))
+        sent = 0
+        caller.client.settimeout(60)
+        try:
+            while sent < 16 * 1024 * 1024:
+                caller.client.sendall(block)
+                sent += len(block)
+        except (socket.timeout, OSError) as error:
+            check("the flood is taken in", False, str(error))
+        after = peak_memory_kib(caller.process.pid)
+        print(f"memory: {before} KiB before a flood of {sent >> 20} MiB, {after} KiB at most after it")
+        check("a flood of negotiation stays within a fixed amount of memory",
+              before and after and after - before < 2048, f"{before} -> {after} KiB")
+        caller.send(b"k")
+        check("a key after the flood ends the run with status 0", caller.wait() == 0)
+    finally:
+        caller.finish()
+
+
 opening_and_sizes()
 size_before_the_opening()
 commands_are_not_keys()
 never_reads()
 hang_up_mid_frame()
+floods()
 sys.exit(1 if failures else 0)

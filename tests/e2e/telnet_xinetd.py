@@ -34,8 +34,9 @@ IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 CLIENT_ANSWERS = bytes([IAC, DO, 1, IAC, DO, 3, IAC, DO, 0, IAC, WILL, 0, IAC, WILL, 31])
 CALLERS = 50
 # Each program's memory at most, in KiB: the picture and the connection's
-# buffers are a few MiB; a flood kept in memory would pass this.
-MEMORY_BOUND_KIB = 16 * 1024
+# buffers are a few MiB (some 14 MiB with the sanitizers); a picture or a
+# flood kept per frame would pass this.
+MEMORY_BOUND_KIB = 32 * 1024
 
 
 class Xinetd:

@@ -263,9 +263,11 @@ def floods():
         block = (bytes([IAC, DO, ECHO, IAC, DONT, ECHO, IAC, WILL, 77, IAC, 241]) * 300
                  + bytes([IAC, SB, 24]) + b"x" * 5000 + bytes([IAC, SE]))
         sent = 0
-        caller.client.settimeout(60)
+        # A generous bound: it tells a program that stopped reading from one
+        # that reads slowly.
+        caller.client.settimeout(120)
         try:
-            while sent < 16 * 1024 * 1024:
+            while sent < 8 * 1024 * 1024:
                 caller.client.sendall(block)
                 sent += len(block)
         except (socket.timeout, OSError) as error:

@@ -24,6 +24,9 @@ import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from caller_common import faults_in  # noqa: E402
+
 PROGRAM = sys.argv[1]
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 CLIENT_ANSWERS = bytes([IAC, DO, 1, IAC, DO, 3, IAC, DO, 0, IAC, WILL, 0, IAC, WILL, 31])
@@ -79,11 +82,6 @@ def rows_addressed(data):
     return [int(m.group(1)) for m in re.finditer(rb"\x1b\[(\d+);\d+H", data)]
 
 
-def code_page_437_only(data):
-    # No UTF-8 sequences: the Braille cells and marks the UTF-8 output uses.
-    return re.search(rb"[\xc2-\xf4][\x80-\xbf]", data) is None or b"\xe2\xa0" not in data
-
-
 def clean_end(data):
     tail = data[-80:]
     return b"\x1b[0m" in tail and b"\x1b[?25h" in tail and b"\x1b[2J" in tail
@@ -112,7 +110,9 @@ def run_on_pty(comm, handle, what, rows=25):
         rows = rows_addressed(shown)
         check(f"{what}: the picture on standard output", len(rows) > 20)
         check(f"{what}: the picture fits the 25 rows", rows and max(rows) <= 25, f"rows {sorted(set(rows))}")
-        check(f"{what}: code page 437, whatever TERM and LANG say", code_page_437_only(shown))
+        faults = faults_in(shown)
+        check(f"{what}: code page 437 in known sequences, whatever TERM and LANG say", not faults,
+              "; ".join(faults[:5]))
         os.write(pty.master, b"k")
         status = process.wait(END_WAIT)
         check(f"{what}: a key ends the run with status 0", status == 0, f"status {status}")
@@ -186,7 +186,7 @@ def serial_line():
     try:
         shown = read_available(line.master, 10, lambda d: len(rows_addressed(d)) > 20)
         check("serial line: the picture on the line", len(rows_addressed(shown)) > 20)
-        check("serial line: no telnet on it", bytes([IAC, WILL]) not in shown and bytes([IAC, DO]) not in shown)
+        check("serial line: raw bytes, no telnet, code page 437", not faults_in(shown), "; ".join(faults_in(shown)[:5]))
         os.write(line.master, b" ")
         status = process.wait(END_WAIT)
         check("serial line: a key ends the run with status 0", status == 0, f"status {status}")

@@ -208,7 +208,7 @@ def commands_are_not_keys():
 
 
 def never_reads():
-    for how in ("key", "close"):
+    for how in ("key", "close", "nothing"):
         caller = Caller(["--speed", "max"], receive_buffer=2048)
         try:
             caller.send(CLIENT_ANSWERS + naws(80, 43))
@@ -219,10 +219,15 @@ def never_reads():
                 caller.send(b"k")
                 status = caller.wait()
                 check("a key still ends the run while the output is stuck", status == 0, f"status {status}")
-            else:
+            elif how == "close":
                 caller.client.close()
                 status = caller.wait()
                 check("the caller closing ends the run", status == 0, f"status {status}")
+            else:
+                # Neither reading nor closing: gone for good. The system
+                # gives the connection up after 10 s without progress.
+                status = caller.wait(90)
+                check("a caller gone for good ends the run by itself, status 0", status == 0, f"status {status}")
         finally:
             caller.finish()
 

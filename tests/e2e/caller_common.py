@@ -12,7 +12,7 @@ import time
 
 import pyte
 
-PROGRAM = sys.argv[1]
+PROGRAM = os.path.abspath(sys.argv[1])
 failures = 0
 CREDIT_2 = "tHe FaRoLiX-TeAMZ [WHQ]"
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cp437_relay.py")

@@ -39,6 +39,21 @@ CALLERS = 50
 MEMORY_BOUND_KIB = 32 * 1024
 
 
+def others_can_run(path):
+    """Whether any user can reach and run `path` (every directory on the way
+    searchable by others, the file executable by them)."""
+    path = os.path.realpath(path)
+    if not os.stat(path).st_mode & 0o001:
+        return False
+    directory = os.path.dirname(path)
+    while True:
+        if not os.stat(directory).st_mode & 0o001:
+            return False
+        if directory == "/":
+            return True
+        directory = os.path.dirname(directory)
+
+
 class Xinetd:
     """xinetd in the foreground with one service per entry of `services`
     (name: the program's arguments after --telnet), each on a free port."""
@@ -49,7 +64,8 @@ class Xinetd:
         self.log = os.path.join(work, "xinetd.log")
         services_log = os.path.join(work, "services.log")
         config = os.path.join(work, "xinetd.conf")
-        user = "user = nobody\n    group = nogroup\n" if os.geteuid() == 0 else ""
+        # As root, the programs run as nobody where nobody can reach them.
+        user = "user = nobody\n    group = nogroup\n" if os.geteuid() == 0 and others_can_run(PROGRAM) else ""
         text = f"defaults\n{{\n    log_type = FILE {services_log}\n}}\n"
         for name, arguments in services.items():
             port = free_port()

@@ -12,10 +12,12 @@ environment of the board's own (TERM=xterm and LANG=C.UTF-8, whatever the
 caller has; no PATH, no HOME). Bounds on time are generous: they tell an
 end that comes from one that never does, never how fast.
 """
+import atexit
 import fcntl
 import os
 import re
 import select
+import shutil
 import socket
 import struct
 import subprocess
@@ -34,6 +36,7 @@ BOARD_ENV = {"TERM": "xterm", "LANG": "C.UTF-8"}
 END_WAIT = 20
 failures = 0
 scratch = tempfile.mkdtemp(prefix="bbs-door-")
+atexit.register(shutil.rmtree, scratch, True)
 
 
 def check(name, condition, detail=""):

@@ -5,11 +5,11 @@
 # system headers and calls no include path can keep out.
 #
 # The same holds for the libraries of hosts/ that are pure code (the
-# picture, the keyboard), which include nothing of hosts/ but their own
-# folder.
+# picture, the keyboard, the terminal's picture), which include nothing of
+# hosts/ but each other.
 file(GLOB_RECURSE core_files ${SOURCE_DIR}/intro/*.h ${SOURCE_DIR}/intro/*.cpp
     ${SOURCE_DIR}/display/*.h ${SOURCE_DIR}/display/*.cpp)
-set(pure_host_folders picture keyboard)
+set(pure_host_folders picture keyboard terminal_picture)
 foreach(folder IN LISTS pure_host_folders)
     file(GLOB folder_files ${SOURCE_DIR}/hosts/${folder}/*.h ${SOURCE_DIR}/hosts/${folder}/*.cpp)
     list(APPEND core_files ${folder_files})
@@ -22,12 +22,12 @@ set(forbidden
 set(failures "")
 foreach(file IN LISTS core_files)
     file(READ ${file} text)
-    # A folder's includes of its own headers are not the hosts'.
-    foreach(folder IN LISTS pure_host_folders)
-        if(file MATCHES "/hosts/${folder}/[^/]*$")
-            string(REGEX REPLACE "#include[ ]*\"hosts/${folder}/" "#include \"" text "${text}")
-        endif()
-    endforeach()
+    # In those folders, their includes of each other are not the hosts'
+    # (which of them each may reach, its build's include root decides).
+    if(file MATCHES "^${SOURCE_DIR}/hosts/")
+        string(REPLACE ";" "|" pure "${pure_host_folders}")
+        string(REGEX REPLACE "#include[ ]*\"hosts/(${pure})/" "#include \"" text "${text}")
+    endif()
     foreach(pattern IN LISTS forbidden)
         string(REGEX MATCH "${pattern}" hit "${text}")
         if(hit)

@@ -8,7 +8,7 @@
 #include "hosts/headless/xbin.h"
 #include "hosts/messages/message_text.h"
 #include "hosts/picture/share_picture.h"
-#include "hosts/terminal/ansi_art.h"
+#include "hosts/terminal_picture/ansi_art.h"
 
 #include <cerrno>
 #include <cstdlib>

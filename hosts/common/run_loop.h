@@ -7,8 +7,9 @@
 // a pace faster than the machine (what is owed and not run in the slice
 // stays owed), so a key is seen within a frame at any pace; at a pace of 0
 // none run, the picture holds and a key ends the run as the intro's poll
-// would. Stop signals end the run between iterations, and so does the end
-// of the run's duration.
+// would. While the host holds the picture (Pause) none run either, and the
+// pace starts afresh when the hold ends. Stop signals end the run between
+// iterations, and so does the end of the run's duration.
 //
 // `step` is one round. The blocking `run` calls it and waits between rounds
 // through the host; a host that is called back by its environment once per
@@ -89,6 +90,8 @@ private:
     std::uint64_t m_since_present = 0;
     // When --duration ends the run.
     std::optional<Clock::time_point> m_deadline;
+    // The last round found the picture held.
+    bool m_was_held = false;
     bool m_started = false;
     bool m_ended = false;
 };

@@ -379,6 +379,8 @@ bool WindowHost::make_window(std::string& reason)
             if (!id)
                 return false;
         }
+        if (!window::x11_window_exists(*id, reason))
+            return false;
         m_window = SDL_CreateWindowFrom(reinterpret_cast<void const*>(static_cast<std::uintptr_t>(*id)));
         if (!m_window) {
             reason = "window " + std::to_string(*id) + ": " + printable(SDL_GetError());

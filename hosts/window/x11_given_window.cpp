@@ -55,6 +55,44 @@ std::optional<std::uint32_t> x11_root_window(std::string& reason)
     return static_cast<std::uint32_t>(root);
 }
 
+namespace {
+
+bool g_missing = false;
+
+int note_missing(Display*, XErrorEvent*)
+{
+    g_missing = true;
+    return 0;
+}
+
+}  // namespace
+
+bool x11_window_exists(std::uint32_t id, std::string& reason)
+{
+    using ErrorHandler = int (*)(Display*, XErrorEvent*);
+    auto* const open_display = x_function<Display*(char const*)>("XOpenDisplay", reason);
+    auto* const close_display = x_function<int(Display*)>("XCloseDisplay", reason);
+    auto* const set_handler = x_function<ErrorHandler(ErrorHandler)>("XSetErrorHandler", reason);
+    auto* const attributes_of
+        = x_function<Status(Display*, Window, XWindowAttributes*)>("XGetWindowAttributes", reason);
+    if (!open_display || !close_display || !set_handler || !attributes_of)
+        return false;
+    Display* const display = open_display(nullptr);
+    if (!display) {
+        reason = "cannot reach the X display";
+        return false;
+    }
+    g_missing = false;
+    ErrorHandler const previous = set_handler(note_missing);
+    XWindowAttributes attributes {};
+    bool const found = attributes_of(display, id, &attributes) != 0 && !g_missing;
+    set_handler(previous);
+    close_display(display);
+    if (!found)
+        reason = "there is no window " + std::to_string(id) + " on the display";
+    return found;
+}
+
 bool x11_follow_window(SDL_Window* window, std::string& reason)
 {
     SDL_SysWMinfo info;
@@ -90,6 +128,12 @@ std::optional<std::uint32_t> x11_root_window(std::string& reason)
 {
     reason = "drawing into the root window needs X11, which this build leaves out";
     return std::nullopt;
+}
+
+bool x11_window_exists(std::uint32_t, std::string& reason)
+{
+    reason = "drawing into a given window needs X11, which this build leaves out";
+    return false;
 }
 
 bool x11_follow_window(SDL_Window*, std::string& reason)

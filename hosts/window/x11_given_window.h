@@ -20,6 +20,11 @@ namespace hosts::window {
 // reason.
 std::optional<std::uint32_t> x11_root_window(std::string& reason);
 
+// Whether window `id` exists on $DISPLAY; false with the reason. Asked on a
+// connection of its own, whose X error for a missing window is caught here
+// (the default handler would end the process).
+bool x11_window_exists(std::uint32_t id, std::string& reason);
+
 // Asks for the events that make SDL follow `window`'s size and mapping and
 // that show its destruction. Returns false with the reason where it cannot.
 bool x11_follow_window(SDL_Window* window, std::string& reason);

@@ -8,6 +8,7 @@ _bbs_intro()
 
     local options="--banner --credit-line-1 --credit-line-2 --config
         --fullscreen --window --aspect --filter --speed --start-at --duration
+        --root --window-id
         --terminal --colors --colours --graphics --headless --iterations --screenshot --record
         --frame-every --frame-rate --scale --size --quiet --help -h --version --"
 
@@ -41,7 +42,7 @@ _bbs_intro()
         --window)
             COMPREPLY=($(compgen -W '640x480 1280x960 1400x1050' -- "$cur"))
             return ;;
-        --iterations | --frame-every | --start-at | --duration | --banner | --credit-line-1 | --credit-line-2)
+        --iterations | --frame-every | --start-at | --duration | --banner | --credit-line-1 | --credit-line-2 | --window-id)
             return ;;
         --frame-rate)
             COMPREPLY=($(compgen -W '50 60' -- "$cur"))

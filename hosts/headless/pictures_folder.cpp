@@ -52,7 +52,10 @@ std::string pictures_folder()
         if (!folder.empty() && std::filesystem::is_directory(folder, error))
             return folder;
     }
-    return ".";
+    // Said in full on standard error, so the current directory by its name.
+    std::error_code error;
+    std::filesystem::path const current = std::filesystem::current_path(error);
+    return error ? "." : current.string();
 }
 
 std::string free_picture_path(std::string const& folder, std::string_view stamp)

@@ -15,7 +15,7 @@ namespace hosts {
 std::string pictures_folder_in(std::string_view user_dirs, std::string_view home);
 
 // The folder from the environment and the file system: the named folder
-// where it exists, else "." (the current directory).
+// where it exists, else the current directory.
 std::string pictures_folder();
 
 // "bbs-intro-STAMP.png" in `folder`, or with "-2", "-3" and on added where

@@ -27,6 +27,9 @@ public:
     KeyAction press(PhysicalKey key, Modifiers modifiers);
     // Whether the picture is held (Pause came, the next key has not).
     bool held() const { return m_held; }
+    // Holds the picture as Pause does, or lets it go as the next key does
+    // (a page's play control, a tap).
+    void set_held(bool held) { m_held = held; }
 
 private:
     bool m_held = false;

@@ -153,7 +153,8 @@ Module['onRuntimeInitialized'] = function () {
         const pointer = _web_share_picture();
         if (!pointer)
             return;
-        const [w, h] = [1400, 1050];
+        const w = 1400;
+        const h = 1050;
         const canvas = document.createElement('canvas');
         canvas.width = w;
         canvas.height = h;

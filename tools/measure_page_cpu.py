@@ -94,11 +94,12 @@ def renderer_and_gpu(root):
         pid = pending.pop()
         pending.extend(tree.get(pid, []))
         try:
+            # Chromium's helpers rewrite their command line as one string.
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                command = f.read().split(b"\0")
+                command = f.read().replace(b"\0", b" ")
         except OSError:
             continue
-        if b"--type=renderer" in command or b"--type=gpu-process" in command:
+        if b" --type=renderer " in command or b" --type=gpu-process " in command:
             found.append(pid)
     return found
 

@@ -8,8 +8,12 @@ _bbs_intro()
 
     local options="--banner --credit-line-1 --credit-line-2 --config
         --fullscreen --window --aspect --filter --speed --start-at --duration
+<<<<<<< HEAD
         --root --window-id
         --terminal --colors --colours --graphics --headless --iterations --screenshot --record
+=======
+        --terminal --colors --colours --graphics --charset --headless --iterations --screenshot --record
+>>>>>>> main
         --frame-every --frame-rate --scale --size --quiet --help -h --version --"
 
     # --option=value: complete the value after the equals sign.
@@ -35,6 +39,9 @@ _bbs_intro()
             return ;;
         --graphics)
             COMPREPLY=($(compgen -W 'auto sixel kitty cells' -- "$cur"))
+            return ;;
+        --charset)
+            COMPREPLY=($(compgen -W 'cp437 utf8' -- "$cur"))
             return ;;
         --colors | --colours)
             COMPREPLY=($(compgen -W '16 256 24bit' -- "$cur"))

@@ -8,12 +8,8 @@ _bbs_intro()
 
     local options="--banner --credit-line-1 --credit-line-2 --config
         --fullscreen --window --aspect --filter --speed --start-at --duration
-<<<<<<< HEAD
         --root --window-id
-        --terminal --colors --colours --graphics --headless --iterations --screenshot --record
-=======
         --terminal --colors --colours --graphics --charset --headless --iterations --screenshot --record
->>>>>>> main
         --frame-every --frame-rate --scale --size --quiet --help -h --version --"
 
     # --option=value: complete the value after the equals sign.

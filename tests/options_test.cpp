@@ -60,6 +60,7 @@ TEST(Options, WindowAndTerminalValues)
     EXPECT_EQ(window.window.size, (std::pair { 640, 480 }));
     EXPECT_EQ(window.window.aspect, hosts::AspectMode::square);
     EXPECT_EQ(window.window.filter, hosts::ScaleFilter::nearest);
+    EXPECT_EQ(options_of({ "--filter", "crt" }).window.filter, hosts::ScaleFilter::crt);
     EXPECT_FALSE(window.run.iterations_per_second.has_value());
     EXPECT_TRUE(window.window.fullscreen);
     hosts::Options const terminal = options_of({ "--terminal", "--colors", "256", "--speed", "1000" });

@@ -28,7 +28,7 @@ _bbs_intro()
             COMPREPLY=($(compgen -W '4:3 square' -- "$cur"))
             return ;;
         --filter)
-            COMPREPLY=($(compgen -W 'sharp nearest' -- "$cur"))
+            COMPREPLY=($(compgen -W 'sharp nearest crt' -- "$cur"))
             return ;;
         --speed)
             COMPREPLY=($(compgen -W 'max 0 60 250 1000' -- "$cur"))

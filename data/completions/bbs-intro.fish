@@ -12,7 +12,7 @@ complete -c bbs-intro -l config -r -F -d 'Read options from this file'
 complete -c bbs-intro -l fullscreen -d 'Start in desktop fullscreen'
 complete -c bbs-intro -l window -x -a '640x480 1280x960 1400x1050' -d 'Start with a window of W by H pixels'
 complete -c bbs-intro -l aspect -x -a '4:3 square' -d 'Shape of the pixels'
-complete -c bbs-intro -l filter -x -a 'sharp nearest' -d 'How the picture is scaled'
+complete -c bbs-intro -l filter -x -a 'sharp nearest crt' -d 'How the picture is scaled'
 complete -c bbs-intro -l root -d "Draw into the screen saver's window, else the root window"
 complete -c bbs-intro -l window-id -x -d 'Draw into this X window'
 complete -c bbs-intro -l speed -x -a 'max 0 60 250 1000' -d 'Main-loop iterations per second'

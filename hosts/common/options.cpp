@@ -154,6 +154,7 @@ constexpr std::array aspect_choices {
 constexpr std::array filter_choices {
     Choice<ScaleFilter> { "sharp", ScaleFilter::sharp },
     Choice<ScaleFilter> { "nearest", ScaleFilter::nearest },
+    Choice<ScaleFilter> { "crt", ScaleFilter::crt },
 };
 constexpr std::array colour_choices {
     Choice<TerminalColours> { "16", TerminalColours::ansi16 },
@@ -294,9 +295,10 @@ constexpr std::array option_table {
     },
     OptionRow {
         .names = "--filter",
-        .value = "sharp|nearest",
+        .value = "sharp|nearest|crt",
         .hosts = window,
-        .help = "scale by whole factors and smooth only the last step, or nearest neighbour throughout",
+        .help = "scale by whole factors and smooth only the last step, or nearest neighbour throughout; crt: "
+                "sharp with dimmed scan lines, a look (Print Screen stays sharp)",
         .read =
             [](Parse& parse, std::string_view, std::string_view text) {
                 return read_choice(parse.options.window.filter, text, "filter", filter_choices);

@@ -699,7 +699,9 @@ SDL_Texture* WindowHost::scaled_by_renderer(display::GraphicsSurface const& surf
     if (!m_picture)
         return nullptr;
     Size const factors = window::prescale_factors(picture, m_largest_texture);
-    if (m_settings.filter != ScaleFilter::sharp || !m_targets_supported || window::prescale_is_exact(picture, factors))
+    // The card draws no scan lines: crt is drawn sharp there.
+    if (m_settings.filter == ScaleFilter::nearest || !m_targets_supported
+        || window::prescale_is_exact(picture, factors))
         return m_picture;
     if (m_prescaled && factors != m_prescaled_factors) {
         SDL_DestroyTexture(m_prescaled);

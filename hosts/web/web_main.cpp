@@ -295,7 +295,9 @@ EMSCRIPTEN_KEEPALIVE int const* web_layout(int width, int height)
     using namespace hosts::window;
     Rect const placed = picture_rect({ width, height }, picture_shape(hosts::AspectMode::four_by_three));
     Size const canvas = hosts::web::canvas_size_for({ placed.width, placed.height });
-    page().picture.set_size(canvas, largest_canvas);
+    WebSession const* session = page().session.get();
+    bool const crt = session && session->settings().crt;
+    page().picture.set_size(canvas, largest_canvas, crt ? hosts::ScaleFilter::crt : hosts::ScaleFilter::sharp);
     page().layout = { placed.x, placed.y, placed.width, placed.height, canvas.width, canvas.height };
     return page().layout.data();
 }

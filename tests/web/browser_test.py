@@ -559,6 +559,15 @@ class DesktopTest(BrowserTest):
         finally:
             browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
+    def test_filter_crt_dims_the_last_line_of_each_raster_line(self):
+        # At 1400x1050 each raster line is three screen lines: two as the
+        # sharp filter draws them, the third at 150/256 of its brightness.
+        open_page("?filter=crt&start-at=3000&speed=0")
+        raster, screen = both_canvases()
+        expected = sharp_scaled(raster, 1400, 1050).astype(numpy.int64)
+        expected[2::3] = expected[2::3] * 150 >> 8
+        self.assertEqual(describe_difference(screen, expected.astype(numpy.uint8)), "the same")
+
     def test_embedded_in_a_frame_the_picture_alone_fits_it(self):
         # A board's home page, served from another origin, with the intro in a frame.
         home = tempfile.TemporaryDirectory(prefix="bbs-intro-home-")

@@ -1,11 +1,14 @@
 // The one main loop: its pace on a fake clock, flat out, held still, the
 // start batch, and what it asks of a host.
+#include "hosts/common/process.h"
 #include "hosts/common/run_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,9 +61,11 @@ public:
         presents.push_back(iterations);
         return true;
     }
-    bool poll(intro::KeyQueue&) override
+    bool poll(intro::KeyQueue& keys) override
     {
         ++polls;
+        if (on_poll)
+            on_poll(polls, keys);
         return m_clock.m_time <= end_at;
     }
     void wait_until(Clock::time_point deadline, intro::KeyQueue& keys) override
@@ -88,6 +93,8 @@ public:
     std::optional<Clock::time_point> wake;
     bool shown = true;
     bool hold = false;
+    // What comes in at the Nth poll (a key, a signal).
+    std::function<void(int, intro::KeyQueue&)> on_poll;
 
 private:
     FakeClock& m_clock;
@@ -189,6 +196,29 @@ TEST_F(RunLoopTest, APaceBeyondTheMachineStillPollsEverySlice)
     EXPECT_GE(host.polls, 5);
 }
 
+TEST_F(RunLoopTest, WhatASliceLeftOwedAfterAStallRunsInTheRoundsRightAfter)
+{
+    // 10^6 iterations per second and a 50 ms stall: 50,000 owed, far more
+    // than the 1 ms slice runs (about 100 batches of 32, the clock read
+    // 10 us on after each).
+    clock.tick = 10us;
+    host.slice = 1ms;
+    host.end_at = Clock::time_point::max();
+    auto loop = make_loop(at_pace(1'000'000));
+    ASSERT_TRUE(loop.step(clock.now()));
+    clock.m_time += 50ms;
+    ASSERT_TRUE(loop.step(clock.now()));
+    std::uint64_t const first_round = loop.iterations();
+    EXPECT_GT(first_round, 2'000u);
+    EXPECT_LT(first_round, 5'000u);
+    // What was owed and not run is owed still, and the rounds that follow
+    // (each a slice, the clock moved on by its reads alone) run it: some
+    // 16 rounds for the 50,000, not the 1,000 a round's own millisecond owes.
+    for (int round = 0; round < 20; ++round)
+        ASSERT_TRUE(loop.step(clock.now()));
+    EXPECT_GE(loop.iterations(), 50'000u);
+}
+
 TEST(IterationPacer, WhatIsPutBackIsOwedAgainWithinTheCap)
 {
     hosts::IterationPacer pacer(1000);
@@ -241,6 +271,53 @@ TEST_F(RunLoopTest, StartAtRunsABatchBeforeTheFirstPicture)
     EXPECT_FALSE(ended.step(clock.now()));
     EXPECT_EQ(ended.iterations(), 1u);
     EXPECT_TRUE(host.presents.empty());
+}
+
+// A start batch of minutes runs in slices: between them a key or a stop
+// signal is seen, and the run ends within a slice, before the first picture.
+TEST_F(RunLoopTest, AStartBatchEndsAtAKeyOrASignalWithinASlice)
+{
+    struct Case {
+        char const* name;
+        std::function<void(int, intro::KeyQueue&)> at_third_poll;
+    };
+    Case const cases[] = {
+        { "key",
+            [](int, intro::KeyQueue& keys) {
+                keys.push(intro::PcKeystroke { 0x1E, 'a' });
+            } },
+        { "signal", [](int, intro::KeyQueue&) { hosts::request_stop(SIGTERM); } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each clock read 1 ms on: a slice is 50 reads of 32 iterations.
+        clock.m_time = start;
+        clock.tick = 1ms;
+        host.end_at = Clock::time_point::max();
+        host.presents.clear();
+        host.polls = 0;
+        host.on_poll = [&](int poll, intro::KeyQueue& keys) {
+            if (poll == 3)
+                c.at_third_poll(poll, keys);
+        };
+        RunSettings settings;
+        settings.start_at = 1'000'000;
+        auto driven = std::make_unique<intro::IntroDriver>(keyboard);
+        driven->set_up();
+        hosts::RunLoop loop(host, *driven, keys, keyboard, settings, clock);
+        loop.run();
+        hosts::request_stop(0);
+        keys.clear();
+        EXPECT_TRUE(loop.ended());
+        EXPECT_FALSE(loop.started());
+        EXPECT_EQ(host.polls, 3);
+        // Three slices, give or take a batch, and the iteration that took
+        // the key.
+        std::uint64_t const slice = 50 * hosts::RunLoop::flat_out_batch;
+        EXPECT_GE(loop.iterations(), 3 * slice - hosts::RunLoop::flat_out_batch);
+        EXPECT_LE(loop.iterations(), 3 * slice + hosts::RunLoop::flat_out_batch + 1);
+        EXPECT_TRUE(host.presents.empty());
+    }
 }
 
 // Redirected input that says nothing for a long time (a silent pipe): the

@@ -58,5 +58,9 @@ bool write_all(int descriptor, std::string_view text);
 bool write_standard_output(std::string_view text);
 // The same for standard error, which carries the hosts' one-line reasons.
 bool write_standard_error(std::string_view text);
+// A text asked for on the command line (`what`: "help", "version") on
+// standard output: 0 once it is written; otherwise a line on standard error
+// and 1, since a script must not take it as shown.
+int write_asked_text(std::string_view text, std::string_view what);
 
 }  // namespace hosts

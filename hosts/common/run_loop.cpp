@@ -125,28 +125,65 @@ bool RunLoop::end()
     return false;
 }
 
+bool RunLoop::run_start_slice()
+{
+    Clock::time_point const now = m_clock.now();
+    Clock::time_point const until
+        = start_batch_slice >= Clock::time_point::max() - now ? Clock::time_point::max() : now + start_batch_slice;
+    while (m_iterations < m_settings.start_at) {
+        std::uint64_t const batch = std::min(m_settings.start_at - m_iterations, flat_out_batch);
+        if (!run_iterations(batch))
+            return false;
+        if (iterations_left() == 0 || stop_requested() || m_clock.now() >= until)
+            break;
+    }
+    if (m_iterations >= m_settings.start_at || iterations_left() == 0)
+        return true;
+    // Between slices: a signal ends the run, and a key the host takes ends
+    // it at the next slice's first iteration, as it would later.
+    return !stop_requested() && m_host.poll(m_keys);
+}
+
+bool RunLoop::show_first_picture()
+{
+    m_started = true;
+    m_since_present = 0;
+    return m_host.show_first_picture(m_driver.surface(), m_iterations, m_keys);
+}
+
+void RunLoop::start_the_pace()
+{
+    Clock::time_point const started = m_clock.now();
+    m_pacer.start(started);
+    if (m_settings.duration)
+        m_deadline = started + *m_settings.duration;
+}
+
 bool RunLoop::step(Clock::time_point now)
 {
     if (m_ended)
         return false;
     if (!m_started) {
-        m_started = true;
-        m_driver.record_changes(m_host.dirty_region());
+        if (!m_recording_changes) {
+            m_recording_changes = true;
+            m_driver.record_changes(m_host.dirty_region());
+        }
         // Redirected input is read by the first iteration's poll, which may
         // wait for it a long time: the set-up picture is shown before that
         // poll, start batch or not.
-        bool const poll_may_wait = m_keyboard.redirected != nullptr && m_settings.start_at > 0;
-        if (!poll_may_wait && !run_iterations(m_settings.start_at))
+        if (m_keyboard.redirected != nullptr && m_settings.start_at > 0) {
+            if (!show_first_picture() || !run_iterations(m_settings.start_at) || !present())
+                return end();
+            start_the_pace();
+            return true;
+        }
+        if (!run_start_slice())
             return end();
-        m_since_present = 0;
-        if (!m_host.show_first_picture(m_driver.surface(), m_iterations, m_keys))
+        if (m_iterations < m_settings.start_at && iterations_left() > 0)
+            return true;
+        if (!show_first_picture())
             return end();
-        if (poll_may_wait && (!run_iterations(m_settings.start_at) || !present()))
-            return end();
-        Clock::time_point const started = m_clock.now();
-        m_pacer.start(started);
-        if (m_settings.duration)
-            m_deadline = started + *m_settings.duration;
+        start_the_pace();
         return true;
     }
 
@@ -188,7 +225,9 @@ bool RunLoop::step(Clock::time_point now)
 Clock::time_point RunLoop::next_step(Clock::time_point now) const
 {
     Clock::time_point next;
-    if (!m_host.showing() || m_host.held())
+    if (!m_started || m_ended)
+        next = now;
+    else if (!m_host.showing() || m_host.held())
         next = now + unseen_round;
     else if (flat_out())
         next = now;

@@ -11,6 +11,11 @@
 // pace starts afresh when the hold ends. Stop signals end the run between
 // iterations, and so does the end of the run's duration.
 //
+// The iterations to start at run in slices of `start_batch_slice`, one per
+// round before the first picture; between slices the stop signals are
+// looked at and the host is polled, so a signal or a key ends even a batch
+// of minutes within a fraction of a second.
+//
 // `step` is one round. The blocking `run` calls it and waits between rounds
 // through the host; a host that is called back by its environment once per
 // frame (a browser) calls `step` from that callback instead.
@@ -43,16 +48,19 @@ public:
     // Flat out, the clock and the stop signals are looked at once per this
     // many iterations.
     static constexpr std::uint64_t flat_out_batch = 32;
+    // How long a slice of the start batch runs between two polls.
+    static constexpr Nanoseconds start_batch_slice = std::chrono::milliseconds(50);
 
     // `keyboard` is the driver's; the loop polls it itself only while the
     // pace is 0.
     RunLoop(Host& host, intro::IntroDriver& driver, intro::KeyQueue& keys, intro::KeyboardInput keyboard,
         RunSettings const& settings, MonotonicClock& clock = machine_clock());
 
-    // One round at `now`. The first runs the iterations to start at and
-    // shows the first picture; each later one takes the host's events, runs
-    // the iterations owed and presents the picture. Returns whether the run
-    // goes on; once it returns false it always does.
+    // One round at `now`. The first rounds run the iterations to start at,
+    // a slice each, and the last of them shows the first picture; each
+    // later one takes the host's events, runs the iterations owed and
+    // presents the picture. Returns whether the run goes on; once it returns
+    // false it always does.
     bool step(Clock::time_point now);
     // When the next round is wanted, after one at `now`.
     Clock::time_point next_step(Clock::time_point now) const;
@@ -62,6 +70,8 @@ public:
     // Iterations run, the one that ended the run included.
     std::uint64_t iterations() const { return m_iterations; }
     bool ended() const { return m_ended; }
+    // Whether the first picture is up: the start batch is done.
+    bool started() const { return m_started; }
 
 private:
     bool flat_out() const { return !m_settings.iterations_per_second.has_value(); }
@@ -73,6 +83,10 @@ private:
     bool iterate();
     bool run_iterations(std::uint64_t count);
     bool run_flat_out();
+    // One slice of the start batch; false when the run ended.
+    bool run_start_slice();
+    bool show_first_picture();
+    void start_the_pace();
     bool run_owed(std::uint64_t owed);
     bool a_key_ends_the_hold();
     bool present();
@@ -92,6 +106,7 @@ private:
     std::optional<Clock::time_point> m_deadline;
     // The last round found the picture held.
     bool m_was_held = false;
+    bool m_recording_changes = false;
     bool m_started = false;
     bool m_ended = false;
 };

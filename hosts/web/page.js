@@ -29,6 +29,7 @@ Module['onRuntimeInitialized'] = function () {
     const screen = document.getElementById('screen');
     const message = document.getElementById('message');
     const restartLine = document.getElementById('restart');
+    const progressLine = document.getElementById('progress');
     const fullscreenButton = document.getElementById('fullscreen');
     const playButton = document.getElementById('play');
     const introContext = intro.getContext('2d');
@@ -150,6 +151,11 @@ Module['onRuntimeInitialized'] = function () {
         setData('state', state);
         setData('iterations', String(_web_iterations()));
         playButton.hidden = !(running && _web_held());
+        const progress = readCString(_web_progress());
+        if (progressLine.textContent !== progress) {
+            progressLine.textContent = progress;
+            progressLine.hidden = progress === '';
+        }
     }
 
     // Print Screen: the picture as --scale 4:3 writes it, as a download.
@@ -223,6 +229,7 @@ Module['onRuntimeInitialized'] = function () {
     }
 
     window.addEventListener('keydown', (event) => {
+        // The bits of PageKeyBit (web_session.h).
         const bits = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0)
             | (event.metaKey ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0)
             | (event.getModifierState('CapsLock') ? 32 : 0) | (event.repeat ? 64 : 0);

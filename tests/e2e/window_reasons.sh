@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # A window that cannot open says why, in one line, with standard output not
 # a terminal (so no terminal takes over): no display at all, a DISPLAY that
 # is no display name, no X server at DISPLAY, an X server that refuses the

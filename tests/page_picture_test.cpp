@@ -137,38 +137,3 @@ TEST_F(PictureFixture, AChangedTileRedrawsTheScreenPixelsThatBlendIt)
 }
 
 }  // namespace
-
-namespace {
-
-TEST(PageCanvas, ThePictureItselfUpToTheLimitThenWholeFactorsUnderIt)
-{
-    using hosts::web::canvas_size_for;
-    using hosts::web::Size;
-    struct Case {
-        Size picture;
-        Size canvas;
-    };
-    Case const cases[] = {
-        // Every pixel the window's, the 4:3 share size included.
-        { { 533, 400 }, { 533, 400 } },
-        { { 1400, 1050 }, { 1400, 1050 } },
-        { { 1280, 1148 }, { 1280, 1148 } },
-        // Past it, the raster times whole factors under the limit, given up
-        // so that what is left to stretch is about as much both ways.
-        { { 1401, 1051 }, { 1280, 1050 } },
-        { { 1920, 1440 }, { 1280, 1050 } },
-        { { 2800, 2100 }, { 1280, 1050 } },
-        { { 3840, 2880 }, { 1280, 1050 } },
-        { { 2100, 1050 }, { 1920, 700 } },
-        // A tall picture narrower than the raster keeps factor 1 across.
-        { { 600, 3000 }, { 640, 2100 } },
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(std::to_string(c.picture.width) + "x" + std::to_string(c.picture.height));
-        Size const canvas = canvas_size_for(c.picture);
-        EXPECT_EQ(canvas, c.canvas);
-        EXPECT_LE(std::int64_t { canvas.width } * canvas.height, hosts::web::largest_exact_canvas);
-    }
-}
-
-}  // namespace

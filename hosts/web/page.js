@@ -4,10 +4,8 @@
 // - #intro holds the raster 1:1 (640x350) with data-state and
 //   data-iterations; #screen shows it at 4:3, one canvas pixel per device
 //   pixel, scaled by the module as the window scales it (whole factors
-//   with nearest neighbour, only the last step smoothed); on a screen
-//   larger than 1400x1050 the canvas is the whole-factor step alone and the
-//   compositor smooths it to the picture's size. Each frame only the
-//   rectangles that changed are copied to the canvases.
+//   with nearest neighbour, only the last step smoothed). Each frame only
+//   the rectangles that changed are copied to the canvases.
 // - One animation-frame loop hands its timestamps to the module, which
 //   keeps the pace; none runs while the intro has ended, nor while its
 //   picture holds (speed=0) until a key comes.
@@ -72,11 +70,9 @@ Module['onRuntimeInitialized'] = function () {
         const areaWidth = Math.round(document.documentElement.clientWidth * ratio);
         const areaHeight = Math.round(document.documentElement.clientHeight * ratio);
         const at = _web_layout(areaWidth, areaHeight) >> 2;
-        const [x, y, w, h, canvasWidth, canvasHeight] = HEAP32.subarray(at, at + 6);
-        // On a large screen the canvas is smaller than the picture, and
-        // the compositor scales it the rest of the way, smoothly.
-        screen.width = canvasWidth;
-        screen.height = canvasHeight;
+        const [x, y, w, h] = HEAP32.subarray(at, at + 4);
+        screen.width = w;
+        screen.height = h;
         screen.style.left = x / ratio + 'px';
         screen.style.top = y / ratio + 'px';
         screen.style.width = w / ratio + 'px';

@@ -23,7 +23,6 @@
 #include "hosts/window/pixel_expand.h"
 #include "hosts/window/window_geometry.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,39 +36,6 @@ using window::Size;
 
 // The palette as RGBA bytes.
 ColourTable rgba_colour_table(display::Palette const& palette);
-
-// The most pixels of a canvas the picture is drawn into at its own size.
-// A browser copies a changed canvas whole every frame, which for a canvas
-// the size of a large screen costs more than the intro itself; so up to
-// this the canvas is the picture's size in device pixels (every pixel the
-// window's), and past it the canvas is the raster scaled by the largest
-// whole factors that stay under it, as even a stretch as they give, which
-// the browser's compositor smooths to the picture's size.
-inline constexpr std::int64_t largest_exact_canvas = std::int64_t { 1400 } * 1050;
-
-// The canvas for a picture of `picture` device pixels.
-constexpr Size canvas_size_for(Size picture)
-{
-    auto const area = [](int width, int height) { return std::int64_t { width } * height; };
-    if (area(picture.width, picture.height) <= largest_exact_canvas)
-        return picture;
-    int across = std::max(1, picture.width / display::raster_width);
-    int down = std::max(1, picture.height / display::raster_height);
-    while (area(across * display::raster_width, down * display::raster_height) > largest_exact_canvas
-        && (across > 1 || down > 1)) {
-        // Give up the factor that leaves the compositor the smaller stretch:
-        // width / ((across - 1) * 640) against height / ((down - 1) * 350).
-        bool const fewer_across = down == 1
-            || (across > 1
-                && area(picture.width, (down - 1) * display::raster_height)
-                    < area(picture.height, (across - 1) * display::raster_width));
-        if (fewer_across)
-            --across;
-        else
-            --down;
-    }
-    return { across * display::raster_width, down * display::raster_height };
-}
 
 class PagePicture {
 public:

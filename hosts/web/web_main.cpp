@@ -34,7 +34,7 @@ struct Page {
     std::string parameter_message;
     std::vector<char> text_in;
     hosts::web::PagePicture picture;
-    std::array<int, 6> layout {};
+    std::array<int, 4> layout {};
     // Print Screen's picture, made when asked for.
     hosts::window::PictureScaler share_scaler;
     std::vector<std::uint32_t> share_pixels;
@@ -268,19 +268,17 @@ EMSCRIPTEN_KEEPALIVE void web_click(double timestamp)
 }
 
 // Where the picture goes in an area of `width` x `height` device pixels, as
-// in the window: x, y, width and height of the 4:3 picture, centred, then
-// the width and height of the canvas it is drawn into (canvas_size_for).
-// The screen picture takes the canvas's size and is drawn whole at the next
-// update.
+// in the window: x, y, width and height of the 4:3 picture, centred. The
+// screen picture takes that size and is drawn whole at the next update.
 EMSCRIPTEN_KEEPALIVE int const* web_layout(int width, int height)
 {
     using namespace hosts::window;
     Rect const placed = picture_rect({ width, height }, picture_shape(hosts::AspectMode::four_by_three));
-    Size const canvas = hosts::web::canvas_size_for({ placed.width, placed.height });
     WebSession const* session = page().session.get();
     bool const crt = session && session->settings().crt;
-    page().picture.set_size(canvas, largest_canvas, crt ? hosts::ScaleFilter::crt : hosts::ScaleFilter::sharp);
-    page().layout = { placed.x, placed.y, placed.width, placed.height, canvas.width, canvas.height };
+    page().picture.set_size(
+        { placed.width, placed.height }, largest_canvas, crt ? hosts::ScaleFilter::crt : hosts::ScaleFilter::sharp);
+    page().layout = { placed.x, placed.y, placed.width, placed.height };
     return page().layout.data();
 }
 

@@ -259,17 +259,16 @@ class PictureTest(BrowserTest):
 
     def test_the_picture_fills_the_page_at_four_to_three_in_device_pixels(self):
         cases = [
-            # CSS viewport, device pixel ratio, the picture in device pixels,
-            # and the canvas: the picture's own size, or on a large screen the
-            # raster times whole factors that the compositor stretches.
-            ((1400, 1100), 1, (0, 25, 1400, 1050), (1400, 1050)),
-            ((1000, 400), 1, (233, 0, 533, 400), (533, 400)),
-            ((700, 550), 2, (0, 25, 1400, 1050), (1400, 1050)),
-            ((2800, 2200), 1, (0, 50, 2800, 2100), (1280, 1050)),
-            ((1400, 1100), 2, (0, 50, 2800, 2100), (1280, 1050)),
+            # CSS viewport, device pixel ratio, the picture in device pixels
+            # (the canvas's own size too, large screens included).
+            ((1400, 1100), 1, (0, 25, 1400, 1050)),
+            ((1000, 400), 1, (233, 0, 533, 400)),
+            ((700, 550), 2, (0, 25, 1400, 1050)),
+            ((2800, 2200), 1, (0, 50, 2800, 2100)),
+            ((1400, 1100), 2, (0, 50, 2800, 2100)),
         ]
         try:
-            for (width, height), scale, (x, y, w, h), canvas in cases:
+            for (width, height), scale, (x, y, w, h) in cases:
                 with self.subTest(viewport=(width, height), scale=scale):
                     set_viewport(browser, width, height, scale)
                     open_page()
@@ -277,7 +276,7 @@ class PictureTest(BrowserTest):
                         "const s = document.getElementById('screen'); const r = s.getBoundingClientRect();"
                         "return [s.width, s.height, r.left * devicePixelRatio, r.top * devicePixelRatio,"
                         " r.width * devicePixelRatio, r.height * devicePixelRatio];")
-                    self.assertEqual(placed[:2], list(canvas))
+                    self.assertEqual(placed[:2], [w, h])
                     self.assertEqual([round(v) for v in placed[2:]], [x, y, w, h])
         finally:
             set_viewport(browser, 1400, 1100)

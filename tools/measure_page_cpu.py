@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """What the web page costs the browser, against a minimal page.
 
-    measure_page_cpu.py --page DIR [--sizes 1400x1100,2800x2200] [--rounds 3] [--seconds 20]
+    measure_page_cpu.py --page DIR [--sizes 1400x1100,2800x2200] [--rounds 3] [--seconds 20] [--raster-size]
 
 Headless Chromium with software compositing shows, at each window size, in
 turn: a minimal page (a 640x350 canvas stretched to the 4:3 picture by the
-compositor, a few pixels of it changed every animation frame), then the
+compositor, a few pixels of it changed every animation frame; with
+--raster-size left at 640x350 at the top left), then the
 intro at its default pace. For each it adds up the processor time of the
 browser's renderer and GPU processes (utime + stime from /proc) over the
 given seconds, after a few seconds to settle, and prints the intro's time
@@ -41,7 +42,8 @@ function layOut() {
                                   width: width + 'px', height: height + 'px' });
 }
 addEventListener('resize', layOut);
-layOut();
+if (!RASTER_SIZE)
+    layOut();
 let seed = 1;
 function random(n) { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; }
 function frame() {
@@ -138,11 +140,13 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--settle", type=float, default=3)
+    parser.add_argument("--raster-size", action="store_true",
+                        help="the minimal page's canvas at 640x350, not stretched to the picture")
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="bbs-intro-minimal-") as minimal, \
             tempfile.TemporaryDirectory(prefix="bbs-intro-chromium-") as profile:
         with open(os.path.join(minimal, "index.html"), "w", encoding="utf-8") as f:
-            f.write(MINIMAL_PAGE)
+            f.write(MINIMAL_PAGE.replace("RASTER_SIZE", "true" if arguments.raster_size else "false"))
         intro_server, intro_url = serve(arguments.page)
         minimal_server, minimal_url = serve(minimal)
         try:

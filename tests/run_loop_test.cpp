@@ -354,6 +354,75 @@ TEST_F(RunLoopTest, StartAtWithRedirectedInputShowsTheSetUpPictureBeforeThePoll)
     EXPECT_EQ(*input.presents_at_first_read, (std::vector<std::uint64_t> { 0 }));
 }
 
+// Redirected input that has nothing yet (an open, silent pipe): the loop
+// runs no iteration, so the first poll's read cannot block, while the host
+// goes on taking its events and drawing; the window closed, the duration
+// over or the input there each end the wait.
+TEST_F(RunLoopTest, RedirectedInputIsWaitedForBetweenRoundsNotInThePoll)
+{
+    class SilentPipe final : public intro::ByteInput, public hosts::PendingInput {
+    public:
+        std::optional<std::uint8_t> read_byte() override
+        {
+            ++reads;
+            return checks > ready_after ? std::optional<std::uint8_t> { 'q' } : std::nullopt;
+        }
+        bool ready() override { return ++checks > ready_after; }
+        int ready_after = 0;
+        int checks = 0;
+        int reads = 0;
+    };
+    struct Case {
+        char const* name;
+        int ready_after;  // checks; a large number: never
+        std::optional<std::uint32_t> pace;
+        std::uint64_t start_at;
+        std::optional<Nanoseconds> duration;
+        std::uint64_t iterations;  // the one whose poll read ends the run
+        int reads;
+    };
+    constexpr int never = 1 << 30;
+    Case const cases[] = {
+        { "input after a while, paced", 5, RunSettings {}.iterations_per_second, 0, std::nullopt, 1, 1 },
+        { "input after a while, flat out", 5, flat_out, 0, std::nullopt, 1, 1 },
+        { "input after a while, held still", 5, 0u, 0, std::nullopt, 0, 1 },
+        { "input after a while, a start batch", 5, RunSettings {}.iterations_per_second, 1000, std::nullopt, 1, 1 },
+        { "input there at once, a start batch", 0, RunSettings {}.iterations_per_second, 1000, std::nullopt, 1, 1 },
+        { "the window closed first", never, RunSettings {}.iterations_per_second, 1000, std::nullopt, 0, 0 },
+        { "the duration over first", never, flat_out, 0, 300ms, 0, 0 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.m_time = start;
+        host.presents.clear();
+        host.polls = 0;
+        SilentPipe input;
+        input.ready_after = c.ready_after;
+        intro::KeyboardInput const redirected { &keys, &input };
+        auto piped_driver = std::make_unique<intro::IntroDriver>(redirected);
+        piped_driver->set_up();
+        RunSettings settings = at_pace(c.pace);
+        settings.start_at = c.start_at;
+        settings.duration = c.duration;
+        hosts::RunLoop loop(host, *piped_driver, keys, redirected, settings, clock, &input);
+        loop.run();
+        EXPECT_TRUE(loop.ended());
+        EXPECT_EQ(loop.iterations(), c.iterations);
+        EXPECT_EQ(input.reads, c.reads);
+        if (c.ready_after > 0) {
+            // Rounds came meanwhile: the host's events were taken and the
+            // picture kept up.
+            EXPECT_GE(host.polls, std::min(c.ready_after, 5));
+            EXPECT_GE(host.presents.size(), 2u);
+        }
+        if (c.duration) {
+            EXPECT_LT(clock.m_time, start + *c.duration + 2 * hosts::RunLoop::unseen_round);
+        } else if (c.ready_after == never) {
+            EXPECT_GE(clock.m_time, host.end_at);
+        }
+    }
+}
+
 TEST_F(RunLoopTest, APaceOfZeroHoldsThePictureUntilAKey)
 {
     auto const before = driver->surface().change_count();

@@ -11,7 +11,8 @@ _bbs_intro()
         --root --window-id
         --terminal --colors --colours --graphics --charset --headless --iterations --screenshot --record
         --frame-every --frame-rate --scale --size --quiet
-        --rows --baud --sauce-title --sauce-author --sauce-group --sauce-date --help -h --version --"
+        --rows --baud --sauce-title --sauce-author --sauce-group --sauce-date --help -h --version --
+        --door --telnet"
 
     # --option=value: complete the value after the equals sign.
     if [[ $cur == --*=* ]]; then
@@ -65,7 +66,7 @@ _bbs_intro()
             return ;;
         --sauce-title | --sauce-author | --sauce-group | --sauce-date)
             return ;;
-        --config)
+        --config | --door)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;

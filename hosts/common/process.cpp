@@ -52,6 +52,15 @@ std::optional<std::uint8_t> StandardInputBytes::read_byte()
     }
 }
 
+bool StandardInputBytes::ready() const
+{
+    pollfd input { STDIN_FILENO, POLLIN, 0 };
+    int const polled = poll(&input, 1, 0);
+    if (polled < 0)
+        return errno != EINTR;
+    return polled > 0;
+}
+
 void install_stop_signals()
 {
     struct sigaction action { };

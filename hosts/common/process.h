@@ -21,6 +21,9 @@ bool standard_output_is_terminal();
 class StandardInputBytes final : public intro::ByteInput {
 public:
     std::optional<std::uint8_t> read_byte() override;
+    // Whether read_byte would return at once: a byte has come, or the end
+    // of the input (or an error the read will find).
+    bool ready() const;
 };
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT ask the run to stop; hosts check

@@ -54,6 +54,20 @@ int report_run_time_error(display::RunTimeError const& error, bool input_redirec
     return failure;
 }
 
+// The loop waits for redirected standard input between rounds, not in the
+// first poll's read.
+class StandardInputPending final : public PendingInput {
+public:
+    explicit StandardInputPending(StandardInputBytes const& input)
+        : m_input(input)
+    {
+    }
+    bool ready() override { return m_input.ready(); }
+
+private:
+    StandardInputBytes const& m_input;
+};
+
 }  // namespace
 
 int run_without_display(std::string const& reason)
@@ -74,7 +88,7 @@ int run_intro(Host& host, RunSettings const& settings, intro::BannerTexts const&
     // Standard input is the keyboard's business: a host without one leaves
     // it alone, whatever it is connected to.
     bool const keyboard_host = host.has_keyboard();
-    bool const redirected = keyboard_host && standard_input_is_redirected();
+    bool const redirected = keyboard_host && host.keys_from_standard_input() && standard_input_is_redirected();
     bool const no_prompt = redirected || !keyboard_host;
     intro::KeyQueue keys;
     StandardInputBytes standard_input;
@@ -92,7 +106,8 @@ int run_intro(Host& host, RunSettings const& settings, intro::BannerTexts const&
         return exit_status_after_stop(report_run_time_error(
             display::RunTimeError(display::RunTimeErrorNumber::out_of_memory, "intro_driver.run_intro"), no_prompt));
     }
-    RunLoop loop(host, *driver, keys, keyboard, settings);
+    StandardInputPending pending { standard_input };
+    RunLoop loop(host, *driver, keys, keyboard, settings, machine_clock(), &pending);
 
     try {
         driver->set_up();

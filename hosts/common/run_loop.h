@@ -41,6 +41,16 @@ public:
 // The machine's monotonic clock.
 MonotonicClock& machine_clock();
 
+// Redirected input that can tell, without waiting, whether the first poll
+// would find something (a byte, or the end of the input). Until it does,
+// the loop runs no iteration, so that the poll's read does not block: the
+// host goes on drawing and taking its events, and stops end the run.
+class PendingInput {
+public:
+    virtual ~PendingInput() = default;
+    virtual bool ready() = 0;
+};
+
 class RunLoop {
 public:
     // While the host shows nothing, the loop comes round this often.
@@ -53,8 +63,9 @@ public:
 
     // `keyboard` is the driver's; the loop polls it itself only while the
     // pace is 0.
+    // `pending`, when given, is what `keyboard.redirected` reads.
     RunLoop(Host& host, intro::IntroDriver& driver, intro::KeyQueue& keys, intro::KeyboardInput keyboard,
-        RunSettings const& settings, MonotonicClock& clock = machine_clock());
+        RunSettings const& settings, MonotonicClock& clock = machine_clock(), PendingInput* pending = nullptr);
 
     // One round at `now`. The first rounds run the iterations to start at,
     // a slice each, and the last of them shows the first picture; each
@@ -86,12 +97,16 @@ private:
     // One slice of the start batch; false when the run ended.
     bool run_start_slice();
     bool show_first_picture();
-    void start_the_pace();
     bool run_owed(std::uint64_t owed);
     bool a_key_ends_the_hold();
     bool present();
     bool end();
     bool past_the_duration(Clock::time_point now) const;
+    // Whether the first poll would still wait for redirected input; false
+    // for good once it would not.
+    bool waiting_for_input();
+    // The rest of the first round, once nothing has to be waited for.
+    bool start_running(Clock::time_point now);
 
     Host& m_host;
     intro::IntroDriver& m_driver;
@@ -108,6 +123,9 @@ private:
     bool m_was_held = false;
     bool m_recording_changes = false;
     bool m_started = false;
+    PendingInput* m_pending;
+    // The start batch waits for the redirected input its first poll reads.
+    bool m_start_batch_owed = false;
     bool m_ended = false;
 };
 

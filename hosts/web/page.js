@@ -20,9 +20,18 @@
 //   end); a long press or a drag is none.
 // - embed=1: for a page in another's frame, the picture alone: no
 //   full-screen button or keys, no lines of text.
+// - Opened as a file (which cannot work), a note says how to serve it.
 'use strict';
 
+// Opened as a file, the page cannot load its WebAssembly (browsers fetch
+// nothing from file:// addresses): it says how to serve it, instead of
+// staying black. Should the module start all the same, the note goes.
+const notServed = document.getElementById('not-served');
+if (window.location.protocol === 'file:')
+    notServed.hidden = false;
+
 Module['onRuntimeInitialized'] = function () {
+    notServed.hidden = true;
     const intro = document.getElementById('intro');
     const screen = document.getElementById('screen');
     const message = document.getElementById('message');

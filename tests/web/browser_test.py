@@ -470,7 +470,23 @@ class ParameterTest(BrowserTest):
     def test_good_parameters_give_no_line(self):
         open_page("?speed=max&start-at=10")
         self.assertTrue(browser.execute_script("return document.getElementById('message').hidden"))
+        self.assertTrue(browser.execute_script("return document.getElementById('not-served').hidden"))
         wait_for(lambda: intro_data()[1] > 1000, "iterations flat out")
+
+    def test_opened_as_a_file_the_page_says_how_to_serve_it(self):
+        browser.get("file://" + os.path.abspath(os.path.join(arguments.page, "index.html")))
+        wait_for(lambda: browser.execute_script(
+            "const note = document.getElementById('not-served');"
+            "return note && !note.hidden && note.getBoundingClientRect().height > 0;"), "the note to serve the page")
+        note = browser.execute_script("return document.getElementById('not-served').innerText")
+        for words in ("must be served", "bash scripts/web", "http://127.0.0.1:8000/", "python3 -m http.server"):
+            self.assertIn(words, note)
+        # The browser's own errors about the module it could not fetch, and
+        # no other.
+        errors = [entry["message"] for entry in browser.get_log("browser") if entry.get("level") == "SEVERE"]
+        self.assertTrue(errors)
+        for error in errors:
+            self.assertTrue("bbs-intro.wasm" in error or "Failed to fetch" in error, error)
 
 
 def cdp_key(code, key, virtual_key):

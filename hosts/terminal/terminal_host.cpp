@@ -865,7 +865,22 @@ void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
     bool const watch_keys = m_keyboard && !m_reader.done() && !m_reader.waiting_for_room();
     pollfd watched[2] = { { watch_keys ? m_input : -1, POLLIN, 0 },
         { m_output->pending() ? m_link->output_descriptor : -1, POLLOUT, 0 } };
-    int const ready = ppoll(watched, 2, &timeout, nullptr);
+    // A signal that comes after the loop last looked and before the wait
+    // starts must still end the wait (held still, the wait has no end): the
+    // signals are blocked while their flags are looked at, and ppoll lets
+    // them in only while it waits.
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    for (int const signal_number : { SIGWINCH, SIGTSTP, SIGCONT, SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+        sigaddset(&blocked, signal_number);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    if (g_resized || g_suspend_requested || g_continued || stop_requested()) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return;
+    }
+    int const ready = ppoll(watched, 2, &timeout, &previous);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (ready > 0 && watch_keys && watched[0].revents != 0) {
         // A hang-up, or readable with nothing to read: once what is left
         // has been read, the input is over.

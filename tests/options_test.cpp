@@ -60,6 +60,7 @@ TEST(Options, WindowAndTerminalValues)
     EXPECT_EQ(window.window.size, (std::pair { 640, 480 }));
     EXPECT_EQ(window.window.aspect, hosts::AspectMode::square);
     EXPECT_EQ(window.window.filter, hosts::ScaleFilter::nearest);
+    EXPECT_EQ(options_of({ "--filter", "crt" }).window.filter, hosts::ScaleFilter::crt);
     EXPECT_FALSE(window.run.iterations_per_second.has_value());
     EXPECT_TRUE(window.window.fullscreen);
     hosts::Options const terminal = options_of({ "--terminal", "--colors", "256", "--speed", "1000" });
@@ -88,6 +89,36 @@ TEST(Options, WindowAndTerminalValues)
         EXPECT_EQ(frozen.run.start_at, 15000u) << host;
     }
     EXPECT_EQ(options_of({ "--terminal" }).run.start_at, 0u);
+}
+
+TEST(Options, AWindowToDrawInto)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        hosts::WindowTarget target;
+        std::uint32_t id;
+    };
+    Case const cases[] = {
+        { {}, hosts::WindowTarget::own, 0 },
+        { { "--root" }, hosts::WindowTarget::root, 0 },
+        // xscreensaver's own spelling, with one dash.
+        { { "-root", "--speed", "100" }, hosts::WindowTarget::root, 0 },
+        { { "--root", "-root" }, hosts::WindowTarget::root, 0 },
+        { { "--window-id", "0x1a00003" }, hosts::WindowTarget::given, 0x1a00003 },
+        { { "--window-id=0X1A00003" }, hosts::WindowTarget::given, 0x1a00003 },
+        { { "-window-id", "27262979" }, hosts::WindowTarget::given, 27262979 },
+        { { "--window-id", "0xffffffff" }, hosts::WindowTarget::given, 0xffffffff },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : std::string(c.arguments.front()));
+        hosts::Options const options = options_of(c.arguments);
+        EXPECT_EQ(options.host, hosts::HostKind::window);
+        EXPECT_EQ(options.window.target, c.target);
+        EXPECT_EQ(options.window.window_id, c.id);
+    }
+    // Not in a config file: a window id is one run's.
+    hosts::ConfigFile const config { "config", "root = yes\n" };
+    EXPECT_TRUE(std::holds_alternative<hosts::OptionError>(hosts::parse_options({}, &config)));
 }
 
 TEST(Options, HelpAndVersion)
@@ -169,6 +200,19 @@ TEST(Options, Errors)
         { "--headless", "--terminal" },
         { "--headless", "--speed", "10" },
         { "--terminal", "--fullscreen" },
+        { "--window-id" },
+        { "--window-id", "0" },  // no window
+        { "--window-id", "0x" },
+        { "--window-id", "-5" },
+        { "--window-id", "0x1g" },
+        { "--window-id", "4294967296" },  // past 32 bits
+        { "--root", "--window-id", "0x400001" },
+        { "--window-id", "5", "--window-id", "6" },
+        { "--root", "--fullscreen" },  // the given window keeps its state
+        { "--window", "800x600", "-window-id", "5" },
+        { "--terminal", "--root" },
+        { "--headless", "--window-id", "5" },
+        { "--root=yes" },
         { "--headless=yes" },
         { "-" },
         { "--", "extra" },

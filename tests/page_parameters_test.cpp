@@ -47,6 +47,34 @@ TEST(PageParameters, SetThePaceAndTheStartAtBatch)
     }
 }
 
+TEST(PageParameters, EmbedTheFilterAndWhetherTheSpeedWasGiven)
+{
+    struct Case {
+        char const* query;
+        bool speed_given;
+        bool embed;
+        bool crt;
+    };
+    Case const cases[] = {
+        { "", false, false, false },
+        { "?start-at=5", false, false, false },
+        { "?speed=250", true, false, false },
+        { "?speed=max&embed=1", true, true, false },
+        { "?embed=1", false, true, false },
+        { "?embed=1&embed=0", false, false, false },
+        { "?filter=crt", false, false, true },
+        { "?filter=crt&filter=sharp", false, false, false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.query);
+        auto const parsed = parse_page_parameters(c.query);
+        EXPECT_EQ(parsed.message, "");
+        EXPECT_EQ(parsed.settings.speed_given, c.speed_given);
+        EXPECT_EQ(parsed.settings.embed, c.embed);
+        EXPECT_EQ(parsed.settings.crt, c.crt);
+    }
+}
+
 TEST(PageParameters, BadParametersGiveOneLineAndTheDefaults)
 {
     struct Case {
@@ -79,6 +107,9 @@ TEST(PageParameters, BadParametersGiveOneLineAndTheDefaults)
         // A good parameter next to a bad one is not taken either.
         { "?speed=0&start-at=x", "invalid start-at 'x'" },
         { "?start-at=10&colour=red", "unknown parameter 'colour'" },
+        { "?embed=yes", "invalid embed 'yes' (expected 0 or 1)" },
+        { "?embed=", "invalid embed ''" },
+        { "?filter=nearest", "invalid filter 'nearest' (expected sharp or crt)" },
         // What is shown of a value stays printable and short.
         { "?speed=%0A%1B", "invalid speed '?\?'" },
         { "?speed=0123456789012345678901234567890123456789012345", "'0123456789012345678901234567890123456789...'" },

@@ -81,6 +81,7 @@ public:
     std::optional<Clock::time_point> wake_time() const override { return wake; }
     Nanoseconds flat_out_slice() const override { return slice; }
     bool showing() const override { return shown; }
+    bool held() const override { return hold; }
     int close(intro::IntroDriver const&, std::uint64_t) override { return 0; }
 
     std::vector<std::uint64_t> presents;
@@ -91,6 +92,7 @@ public:
     Nanoseconds slice = 1ms;
     std::optional<Clock::time_point> wake;
     bool shown = true;
+    bool hold = false;
     // What comes in at the Nth poll (a key, a signal).
     std::function<void(int, intro::KeyQueue&)> on_poll;
 
@@ -453,6 +455,50 @@ TEST_F(RunLoopTest, AnUnseenPictureIsNotPresented)
     auto flat = make_loop(at_pace(flat_out));
     flat.run();
     EXPECT_EQ(flat.iterations(), 0u);
+}
+
+TEST_F(RunLoopTest, AHeldPictureRunsNothingAndOwesNothingAfterwards)
+{
+    struct Case {
+        char const* what;
+        std::optional<std::uint32_t> pace;
+    };
+    Case const cases[] = { { "at the default pace", RunSettings {}.iterations_per_second }, { "flat out", flat_out } };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.m_time = start;
+        // Flat out, iterations run until the clock passes the slice.
+        clock.tick = c.pace ? 0ms : 100us;
+        host.hold = false;
+        host.end_at = start + 1h;
+        auto loop = make_loop(at_pace(c.pace));
+        ASSERT_TRUE(loop.step(start));
+        ASSERT_TRUE(loop.step(start + 40ms));
+        std::uint64_t const before = loop.iterations();
+        EXPECT_GT(before, 0u);
+        host.hold = true;
+        for (auto const at : { start + 200ms, start + 2s, start + 5s }) {
+            host.presents.clear();
+            clock.m_time = at;
+            ASSERT_TRUE(loop.step(at));
+            EXPECT_EQ(loop.iterations(), before);
+            // Still shown (a window exposed meanwhile is drawn again), and
+            // the loop comes round now and then, not at once.
+            EXPECT_EQ(host.presents.size(), 1u);
+            EXPECT_EQ(loop.next_step(at), at + hosts::RunLoop::unseen_round);
+        }
+        host.hold = false;
+        clock.m_time = start + 6s;
+        ASSERT_TRUE(loop.step(start + 6s));
+        if (c.pace) {
+            // The time held is not owed: the pace starts again from here.
+            EXPECT_EQ(loop.iterations(), before);
+            ASSERT_TRUE(loop.step(start + 6s + 40ms));
+            EXPECT_EQ(loop.iterations(), before + 10);
+        } else {
+            EXPECT_GT(loop.iterations(), before);
+        }
+    }
 }
 
 TEST_F(RunLoopTest, TheEndIsFinal)

@@ -274,6 +274,71 @@ TEST_F(SessionFixture, KeysEndTheRunAsTheyEndTheWindow)
     }
 }
 
+TEST_F(SessionFixture, PauseHoldsUntilTheNextKeyWhichGoesNowhere)
+{
+    WebSession& run = start({});
+    Milliseconds next = frames(0, 60);
+    std::uint64_t const before = run.completed_iterations();
+    EXPECT_EQ(press("Pause", {}, next), KeyAction::take);
+    EXPECT_TRUE(run.held());
+    // Held: no frames wanted, and frames that come anyway run nothing.
+    EXPECT_FALSE(run.wants_frames());
+    next = frames(next, 120);
+    EXPECT_EQ(run.completed_iterations(), before);
+    // Print Screen while held asks for the picture and keeps the hold.
+    EXPECT_EQ(press("PrintScreen", {}, next), KeyAction::picture);
+    EXPECT_EQ(press("PrintScreen", {}, next, true), KeyAction::take);
+    EXPECT_TRUE(run.held());
+    // The next key lets it go and does not end the run; no burst follows.
+    EXPECT_EQ(press("KeyQ", {}, next), KeyAction::take);
+    EXPECT_FALSE(run.held());
+    EXPECT_TRUE(run.wants_frames());
+    next = frames(next, 61);
+    EXPECT_EQ(run.state(), PageState::running);
+    EXPECT_LE(run.completed_iterations(), before + 251);
+    EXPECT_GE(run.completed_iterations(), before + 249);
+    // The key after that ends it.
+    press("KeyQ", {}, next);
+    frames(next, 1);
+    EXPECT_EQ(run.state(), PageState::ended);
+}
+
+TEST_F(SessionFixture, APageHeldFromTheStartShowsTheSetUpPicture)
+{
+    WebSession& run = start({});
+    run.set_held(true);
+    Milliseconds const next = frames(0, 60);
+    EXPECT_TRUE(run.picture_ready());
+    EXPECT_EQ(run.completed_iterations(), 0u);
+    EXPECT_FALSE(run.wants_frames());
+    // The play control.
+    run.set_held(false);
+    frames(next, 60);
+    EXPECT_GT(run.completed_iterations(), 200u);
+}
+
+TEST_F(SessionFixture, ATapIsAKey)
+{
+    WebSession& run = start({});
+    Milliseconds next = frames(0, 10);
+    // A tap lets a held picture go, as the next key does.
+    press("Pause", {}, next);
+    run.tap(next);
+    EXPECT_FALSE(run.held());
+    next = frames(next, 10);
+    EXPECT_EQ(run.state(), PageState::running);
+    // Then it ends the run.
+    run.tap(next);
+    next = frames(next, 1);
+    ASSERT_EQ(run.state(), PageState::ended);
+    // After the end, too soon does nothing; later it starts the run again.
+    run.tap(next + 100);
+    EXPECT_EQ(run.state(), PageState::ended);
+    run.tap(next + 1000);
+    EXPECT_EQ(run.state(), PageState::running);
+    EXPECT_EQ(run.completed_iterations(), 0u);
+}
+
 TEST_F(SessionFixture, AltEnterHeldDownTogglesOnce)
 {
     start({});

@@ -212,6 +212,47 @@ TEST_F(WindowScalerDraw, NearestNeverBlends)
     }
 }
 
+TEST_F(WindowScalerDraw, CrtDimsTheLastLineOfEachRasterLineAndNothingAcross)
+{
+    struct Case {
+        Size size;
+        // Screen lines per raster line from the whole factor; 1: no scan lines.
+        int factor;
+    };
+    Case const cases[] = { { { 1400, 1050 }, 3 }, { { 1280, 700 }, 2 }, { { 1600, 1200 }, 3 }, { { 800, 600 }, 1 } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height));
+        auto const sharp = draw(c.size, ScaleFilter::sharp);
+        auto const crt = draw(c.size, ScaleFilter::crt);
+        auto const light = hosts::window::scan_line_light(display::raster_height, c.size.height, c.factor);
+        int dimmed = 0;
+        for (int y = 0; y < c.size.height; ++y) {
+            std::uint32_t const line_light = light[static_cast<std::size_t>(y)];
+            dimmed += line_light < 256 ? 1 : 0;
+            // Each screen pixel is the sharp one at its line's brightness:
+            // the same across the line, so nothing is smeared sideways.
+            for (int x = 0; x < c.size.width; ++x) {
+                std::size_t const at = static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x);
+                ASSERT_EQ(crt[at], line_light < 256 ? hosts::window::dim(sharp[at], line_light) : sharp[at])
+                    << "x " << x << " y " << y;
+            }
+        }
+        if (c.factor == 1) {
+            EXPECT_EQ(dimmed, 0);
+        } else if (c.size.height == c.factor * display::raster_height) {
+            // An exact factor: the last of every group, at the dimmed brightness.
+            for (int y = 0; y < c.size.height; ++y)
+                EXPECT_EQ(light[static_cast<std::size_t>(y)],
+                    y % c.factor == c.factor - 1 ? hosts::window::dimmed_scan_line : 256u)
+                    << "y " << y;
+        } else {
+            // Past an exact factor the last step blends them; about one line in `factor`.
+            EXPECT_GT(dimmed, c.size.height / c.factor / 2);
+            EXPECT_LT(dimmed, c.size.height * 2 / c.factor);
+        }
+    }
+}
+
 TEST_F(WindowScalerDraw, RegionsDrawWhatTheWholeDrawDoes)
 {
     // Up and down, both filters; changes as the intro makes them (pixels,

@@ -8,6 +8,7 @@ _bbs_intro()
 
     local options="--banner --credit-line-1 --credit-line-2 --config
         --fullscreen --window --aspect --filter --speed --start-at --duration
+        --root --window-id
         --terminal --colors --colours --graphics --charset --headless --iterations --screenshot --record
         --frame-every --frame-rate --scale --size --quiet
         --rows --baud --sauce-title --sauce-author --sauce-group --sauce-date --help -h --version --
@@ -29,7 +30,7 @@ _bbs_intro()
             COMPREPLY=($(compgen -W '4:3 square' -- "$cur"))
             return ;;
         --filter)
-            COMPREPLY=($(compgen -W 'sharp nearest' -- "$cur"))
+            COMPREPLY=($(compgen -W 'sharp nearest crt' -- "$cur"))
             return ;;
         --speed)
             COMPREPLY=($(compgen -W 'max 0 60 250 1000' -- "$cur"))
@@ -46,7 +47,7 @@ _bbs_intro()
         --window)
             COMPREPLY=($(compgen -W '640x480 1280x960 1400x1050' -- "$cur"))
             return ;;
-        --iterations | --frame-every | --start-at | --duration | --banner | --credit-line-1 | --credit-line-2)
+        --iterations | --frame-every | --start-at | --duration | --banner | --credit-line-1 | --credit-line-2 | --window-id)
             return ;;
         --frame-rate)
             COMPREPLY=($(compgen -W '50 60' -- "$cur"))

@@ -69,6 +69,10 @@ public:
     // presents nothing, comes round only now and then, and a run flat out
     // pauses; at a pace the intro goes on.
     virtual bool showing() const { return true; }
+    // Whether the person at the keyboard holds the picture (Pause, until the
+    // next key): no iterations run and the pace starts again afterwards,
+    // with nothing owed for the time held.
+    virtual bool held() const { return false; }
     // A host that presents only what changed hands out the record the
     // surface adds every changed pixel to from the start of the run on;
     // it reads and clears it as it presents. None: no record is kept.

@@ -171,6 +171,17 @@ std::string choose_host(Parse& parse, HostKind kind, std::string_view name)
     return {};
 }
 
+// One window to draw into, given once.
+std::string choose_target(Parse& parse, WindowTarget target, std::uint32_t id, std::string_view name)
+{
+    WindowSettings& window = parse.options.window;
+    if (window.target != WindowTarget::own && (window.target != target || window.window_id != id))
+        return std::string(name) + " cannot be combined with another window to draw into";
+    window.target = target;
+    window.window_id = id;
+    return {};
+}
+
 constexpr std::array aspect_choices {
     Choice<AspectMode> { "4:3", AspectMode::four_by_three },
     Choice<AspectMode> { "square", AspectMode::square },
@@ -178,6 +189,7 @@ constexpr std::array aspect_choices {
 constexpr std::array filter_choices {
     Choice<ScaleFilter> { "sharp", ScaleFilter::sharp },
     Choice<ScaleFilter> { "nearest", ScaleFilter::nearest },
+    Choice<ScaleFilter> { "crt", ScaleFilter::crt },
 };
 constexpr std::array colour_choices {
     Choice<TerminalColours> { "16", TerminalColours::ansi16 },
@@ -325,14 +337,39 @@ constexpr std::array option_table {
     },
     OptionRow {
         .names = "--filter",
-        .value = "sharp|nearest",
+        .value = "sharp|nearest|crt",
         .hosts = window,
-        .help = "scale by whole factors and smooth only the last step, or nearest neighbour throughout",
+        .help = "scale by whole factors and smooth only the last step, or nearest neighbour throughout; crt: "
+                "sharp with dimmed scan lines, a look (Print Screen stays sharp)",
         .read =
             [](Parse& parse, std::string_view, std::string_view text) {
                 return read_choice(parse.options.window.filter, text, "filter", filter_choices);
             },
         .shown_default = [](Options const& defaults) { return choice_text(defaults.window.filter, filter_choices); },
+    },
+    OptionRow {
+        .names = "--root, -root",
+        .value = "",
+        .hosts = window,
+        .help = "draw into the screen saver's window (XSCREENSAVER_WINDOW, hex or decimal), else the root window: "
+                "for xscreensaver; no keys are read, SIGTERM ends it",
+        .read = [](Parse& parse, std::string_view name,
+                    std::string_view) { return choose_target(parse, WindowTarget::root, 0, name); },
+        .in_config = false,
+    },
+    OptionRow {
+        .names = "--window-id, -window-id",
+        .value = "ID",
+        .hosts = window,
+        .help = "draw into the X window ID (hex with 0x, or decimal) and follow its size, as --root does",
+        .read =
+            [](Parse& parse, std::string_view name, std::string_view text) {
+                std::optional<std::uint32_t> const id = parse_window_id(text);
+                if (!id)
+                    return invalid("window id", text, "an X window id, 0x1a00003 or 27262979");
+                return choose_target(parse, WindowTarget::given, *id, name);
+            },
+        .in_config = false,
     },
     OptionRow {
         .names = "--terminal",
@@ -1081,6 +1118,13 @@ ParseResult parse_options(std::vector<std::string_view> const& arguments, std::s
     for (auto const& [name, row] : given) {
         if (row->hosts != program && (row->hosts & chosen) == 0)
             return OptionError { wrong_host(name, row->hosts) };
+    }
+    for (auto const& [name, row] : given) {
+        bool const own_window_only = has_name(*row, "--fullscreen") || has_name(*row, "--window");
+        if (own_window_only && parse.options.window.target != WindowTarget::own)
+            return OptionError { std::string(name)
+                + " is for a window of the intro's own, not with --root or "
+                  "--window-id" };
     }
     if (std::string error = check_recording(parse.options.headless, given, parse.size_from); !error.empty())
         return OptionError { std::move(error) };

@@ -220,6 +220,16 @@ bool RunLoop::step(Clock::time_point now)
     // then and shows it, then ends the run.
     bool const last_round = past_the_duration(now);
     bool const showing = m_host.showing();
+    if (m_host.held()) {
+        m_was_held = true;
+        if (showing && !present())
+            return end();
+        return last_round ? end() : true;
+    }
+    if (m_was_held) {
+        m_was_held = false;
+        m_pacer.start(now);
+    }
     if (held_still()) {
         if (a_key_ends_the_hold())
             return end();
@@ -244,7 +254,7 @@ Clock::time_point RunLoop::next_step(Clock::time_point now) const
     Clock::time_point next;
     if (!m_started || m_ended)
         next = now;
-    else if (!m_host.showing() || m_pending)
+    else if (!m_host.showing() || m_host.held() || m_pending)
         next = now + unseen_round;
     else if (flat_out())
         next = now;

@@ -7,8 +7,9 @@
 // a pace faster than the machine (what is owed and not run in the slice
 // stays owed), so a key is seen within a frame at any pace; at a pace of 0
 // none run, the picture holds and a key ends the run as the intro's poll
-// would. Stop signals end the run between iterations, and so does the end
-// of the run's duration.
+// would. While the host holds the picture (Pause) none run either, and the
+// pace starts afresh when the hold ends. Stop signals end the run between
+// iterations, and so does the end of the run's duration.
 //
 // The iterations to start at run in slices of `start_batch_slice`, one per
 // round before the first picture; between slices the stop signals are
@@ -118,6 +119,8 @@ private:
     std::uint64_t m_since_present = 0;
     // When --duration ends the run.
     std::optional<Clock::time_point> m_deadline;
+    // The last round found the picture held.
+    bool m_was_held = false;
     bool m_recording_changes = false;
     bool m_started = false;
     PendingInput* m_pending;

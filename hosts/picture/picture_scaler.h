@@ -8,6 +8,10 @@
 //   centres with the edges clamped, as a linear texture filter does. Each
 //   screen pixel is so drawn from at most two raster pixels per axis.
 // - Nearest: each screen pixel takes the raster pixel under its centre.
+// - CRT: sharp, and where the whole vertical factor gives each raster line
+//   two screen lines or more, the last of them is dimmed (at 1050 lines:
+//   two lit, one dimmed), blended by the same last step; nothing changes
+//   across a line, so nothing smears sideways.
 //
 // Raster rows are scaled across once each into a row cache; each screen
 // line is then a copy of one cached row or a blend of two.
@@ -84,6 +88,53 @@ inline std::vector<Tap> nearest_taps(int source, int output)
     return taps;
 }
 
+// How bright a scan line's last screen line is, in 256ths.
+inline constexpr std::uint32_t dimmed_scan_line = 150;
+
+// The brightness, in 256ths, of each of `output` screen lines drawn from
+// `source` raster lines prescaled by `factor`: the prescaled line that ends
+// each raster line is dimmed where the factor is 2 or more, and the last
+// step blends brightness as it blends colour.
+inline std::vector<std::uint16_t> scan_line_light(int source, int output, int factor)
+{
+    std::vector<std::uint16_t> light(static_cast<std::size_t>(output), 256);
+    if (factor < 2)
+        return light;
+    std::int64_t const prescaled = std::int64_t { source } * factor;
+    std::int64_t const unit = std::int64_t { 2 } * output;
+    auto const of = [&](std::int64_t index) { return index % factor == factor - 1 ? dimmed_scan_line : 256u; };
+    for (int n = 0; n < output; ++n) {
+        // The sample point as sharp_taps finds it.
+        std::int64_t const position = (2 * std::int64_t { n } + 1) * prescaled - output;
+        std::int64_t index = 0;
+        std::int64_t weight = 0;
+        if (position > 0) {
+            index = position / unit;
+            weight = (position % unit * 256 + unit / 2) / unit;
+            if (weight == 256) {
+                ++index;
+                weight = 0;
+            }
+        }
+        if (index >= prescaled - 1) {
+            index = prescaled - 1;
+            weight = 0;
+        }
+        std::int64_t const next = std::min(index + 1, prescaled - 1);
+        light[static_cast<std::size_t>(n)]
+            = static_cast<std::uint16_t>((of(index) * (256 - weight) + of(next) * weight) >> 8);
+    }
+    return light;
+}
+
+// An opaque 0xAARRGGBB colour at `light` 256ths of its brightness.
+constexpr std::uint32_t dim(std::uint32_t colour, std::uint32_t light)
+{
+    std::uint32_t const red_blue = ((colour & 0xFF00FFu) * light) >> 8 & 0xFF00FFu;
+    std::uint32_t const green = ((colour & 0x00FF00u) * light) >> 8 & 0x00FF00u;
+    return 0xFF00'0000u | red_blue | green;
+}
+
 // Blends two opaque 0xAARRGGBB colours, `weight` 256ths of the second.
 constexpr std::uint32_t blend(std::uint32_t first, std::uint32_t second, std::uint32_t weight)
 {
@@ -107,10 +158,13 @@ public:
             m_row_cache.clear();
             return;
         }
-        if (filter == ScaleFilter::sharp) {
+        m_row_light.clear();
+        if (filter == ScaleFilter::sharp || filter == ScaleFilter::crt) {
             Size const factors = prescale_factors({ 0, 0, size.width, size.height }, largest);
             m_columns = sharp_taps(display::raster_width, size.width, factors.width);
             m_rows = sharp_taps(display::raster_height, size.height, factors.height);
+            if (filter == ScaleFilter::crt)
+                m_row_light = scan_line_light(display::raster_height, size.height, factors.height);
         } else {
             m_columns = nearest_taps(display::raster_width, size.width);
             m_rows = nearest_taps(display::raster_height, size.height);
@@ -241,6 +295,11 @@ private:
                 for (std::size_t x = 0; x < count; ++x)
                     out[x] = blend(upper[x], lower[x], tap.weight);
             }
+            if (!m_row_light.empty() && m_row_light[static_cast<std::size_t>(y)] < 256) {
+                std::uint32_t const light = m_row_light[static_cast<std::size_t>(y)];
+                for (std::size_t x = 0; x < count; ++x)
+                    out[x] = dim(out[x], light);
+            }
             line += pitch_bytes;
         }
     }
@@ -248,6 +307,8 @@ private:
     Size m_size {};
     std::vector<Tap> m_columns;
     std::vector<Tap> m_rows;
+    // The crt filter's brightness of each screen line; empty otherwise.
+    std::vector<std::uint16_t> m_row_light;
     std::vector<Reach> m_column_reach;
     std::vector<Reach> m_row_reach;
     std::vector<std::uint32_t> m_row_cache;

@@ -7,6 +7,9 @@
 namespace hosts {
 
 enum class AspectMode { four_by_three, square };
-enum class ScaleFilter { sharp, nearest };
+// crt: sharp, with each raster line's last screen line dimmed where the
+// sharp filter's whole vertical factor gives a raster line two or more (a
+// look of a monitor's scan lines; screenshots and recordings stay sharp).
+enum class ScaleFilter { sharp, nearest, crt };
 
 }  // namespace hosts

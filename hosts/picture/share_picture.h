@@ -18,6 +18,10 @@
 
 namespace hosts {
 
+// The 4:3 share size (--scale 4:3): three lines per raster line, so only
+// the width is smoothed.
+inline constexpr window::Size four_by_three_share_size { 1400, 1050 };
+
 class SharePicture {
 public:
     // Prepares for pictures of `size` (raster size: no scaling). Allocates.

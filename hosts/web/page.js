@@ -12,6 +12,14 @@
 // - Keys go to the module by KeyboardEvent.code; it says which are its
 //   own, and only those lose their default action.
 // - Full screen: the button, a double click, or Alt+Enter.
+// - Pause holds the picture until the next key (the play control lets it
+//   go too); a visitor who asked for reduced motion gets the page held at
+//   the start, unless the address gives a speed. Print Screen downloads the
+//   picture at 4:3, 1400x1050, as --scale 4:3 writes it.
+// - Touch: a tap is a key (it ends the run, or starts it again after the
+//   end); a long press or a drag is none.
+// - embed=1: for a page in another's frame, the picture alone: no
+//   full-screen button or keys, no lines of text.
 // - Opened as a file (which cannot work), a note says how to serve it.
 'use strict';
 
@@ -30,6 +38,7 @@ Module['onRuntimeInitialized'] = function () {
     const restartLine = document.getElementById('restart');
     const progressLine = document.getElementById('progress');
     const fullscreenButton = document.getElementById('fullscreen');
+    const playButton = document.getElementById('play');
     const introContext = intro.getContext('2d');
     const screenContext = screen.getContext('2d', { alpha: false });
     const width = intro.width;
@@ -146,11 +155,38 @@ Module['onRuntimeInitialized'] = function () {
         }
         setData('state', state);
         setData('iterations', String(_web_iterations()));
+        playButton.hidden = !(running && _web_held());
         const progress = readCString(_web_progress());
         if (progressLine.textContent !== progress) {
             progressLine.textContent = progress;
             progressLine.hidden = progress === '';
         }
+    }
+
+    // Print Screen: the picture as --scale 4:3 writes it, as a download.
+    function downloadPicture() {
+        const pointer = _web_share_picture();
+        if (!pointer)
+            return;
+        const w = 1400;
+        const h = 1050;
+        const canvas = document.createElement('canvas');
+        canvas.width = w;
+        canvas.height = h;
+        const pixels = new Uint8ClampedArray(HEAPU8.buffer, pointer, w * h * 4).slice();
+        canvas.getContext('2d').putImageData(new ImageData(pixels, w, h), 0, 0);
+        const two = (n) => String(n).padStart(2, '0');
+        const now = new Date();
+        const name = 'bbs-intro-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-'
+            + two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.png';
+        canvas.toBlob((blob) => {
+            const link = document.createElement('a');
+            link.href = URL.createObjectURL(blob);
+            link.download = name;
+            link.click();
+            console.info('bbs-intro: the picture is downloaded as ' + name);
+            setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+        }, 'image/png');
     }
 
     function tick(timestamp) {
@@ -171,6 +207,11 @@ Module['onRuntimeInitialized'] = function () {
 
     function start() {
         _web_start(handIn(window.location.search));
+        if (_web_embedded())
+            document.body.classList.add('embed');
+        // Reduced motion: the set-up picture, held, with the play control.
+        if (!_web_speed_given() && window.matchMedia('(prefers-reduced-motion: reduce)').matches)
+            _web_set_held(1);
         shownState = '';
         firstPictureMarked = false;
         update();
@@ -202,16 +243,70 @@ Module['onRuntimeInitialized'] = function () {
         if (action === 0)
             return;
         event.preventDefault();
-        if (action === 2)
-            toggleFullscreen();
-        else if (wasEnded)
+        if (action === 2) {
+            if (!_web_embedded())
+                toggleFullscreen();
+        } else if (action === 3) {
+            downloadPicture();
+        } else if (wasEnded)
             restartIfEnded();
         else if (_web_wants_frames())
             requestFrames();
+        update();
     });
 
+    playButton.addEventListener('click', () => {
+        _web_set_held(0);
+        update();
+        requestFrames();
+    });
+
+    // A tap is a key; a press held longer, or one that moves, is not.
+    const longestTap = 500;
+    const farthestTap = 10;
+    let touch = null;
+    let lastTouchEnd = -Infinity;
+    document.addEventListener('pointerdown', (event) => {
+        if (event.pointerType === 'touch' && event.isPrimary)
+            touch = { id: event.pointerId, at: event.timeStamp, x: event.clientX, y: event.clientY };
+    });
+    document.addEventListener('pointermove', (event) => {
+        if (touch && event.pointerId === touch.id
+            && Math.hypot(event.clientX - touch.x, event.clientY - touch.y) > farthestTap)
+            touch = null;
+    });
+    document.addEventListener('pointercancel', () => {
+        touch = null;
+    });
+    document.addEventListener('pointerup', (event) => {
+        if (!touch || event.pointerId !== touch.id)
+            return;
+        const tapped = event.timeStamp - touch.at < longestTap && event.target !== fullscreenButton
+            && event.target !== playButton;
+        touch = null;
+        lastTouchEnd = event.timeStamp;
+        if (!tapped)
+            return;
+        const wasEnded = _web_state() !== 0;
+        _web_tap(event.timeStamp);
+        if (wasEnded)
+            restartIfEnded();
+        else
+            requestFrames();
+        update();
+    });
+    // A long press opens no menu over the picture.
+    document.addEventListener('contextmenu', (event) => {
+        if (event.pointerType === 'touch' || event.timeStamp - lastTouchEnd < longestTap)
+            event.preventDefault();
+    });
+    // The clicks a touch screen makes of a tap are the tap's.
+    function fromTouch(event) {
+        return event.pointerType === 'touch' || event.timeStamp - lastTouchEnd < longestTap;
+    }
+
     document.addEventListener('click', (event) => {
-        if (event.target === fullscreenButton)
+        if (event.target === fullscreenButton || event.target === playButton || fromTouch(event))
             return;
         const wasEnded = _web_state() !== 0;
         _web_click(event.timeStamp);
@@ -219,7 +314,8 @@ Module['onRuntimeInitialized'] = function () {
             restartIfEnded();
     });
     document.addEventListener('dblclick', (event) => {
-        if (event.target !== fullscreenButton)
+        if (event.target !== fullscreenButton && event.target !== playButton && !fromTouch(event)
+            && !_web_embedded())
             toggleFullscreen();
     });
     fullscreenButton.addEventListener('click', toggleFullscreen);

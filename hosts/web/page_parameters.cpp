@@ -73,6 +73,7 @@ PageParameters parse_page_parameters(std::string_view query)
             return refuse("'" + shown(name) + "' needs a value (" + shown(name) + "=...)");
         std::string const value = decoded(pair.substr(equals + 1));
         if (name == "speed") {
+            result.settings.speed_given = true;
             if (value == "max") {
                 result.settings.iterations_per_second = std::nullopt;
             } else if (auto const pace = parse_number<std::uint32_t>(value, hosts::fastest_iterations_per_second)) {
@@ -103,9 +104,18 @@ PageParameters parse_page_parameters(std::string_view query)
                     : name == "credit-line-1" ? texts.credit_line_1
                                               : texts.credit_line_2)
                 = converted.text;
+        } else if (name == "filter") {
+            if (value != "sharp" && value != "crt")
+                return refuse("invalid filter '" + shown(value) + "' (expected sharp or crt)");
+            result.settings.crt = value == "crt";
+        } else if (name == "embed") {
+            if (value != "0" && value != "1")
+                return refuse("invalid embed '" + shown(value) + "' (expected 0 or 1)");
+            result.settings.embed = value == "1";
         } else {
             return refuse("unknown parameter '" + shown(name)
-                + "' (the page takes speed, start-at, duration, banner, credit-line-1 and credit-line-2)");
+                + "' (the page takes speed, start-at, duration, banner, credit-line-1, credit-line-2, filter and "
+                  "embed)");
         }
     }
     return result;

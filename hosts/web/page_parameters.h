@@ -3,7 +3,10 @@
 // start-at batch mean for the other hosts; `speed=0` freezes the picture.
 // `banner=`, `credit-line-1=` and `credit-line-2=` are the texts, in UTF-8,
 // as --banner and the others take them; `duration=SECONDS` ends the run
-// after that long, as --duration does.
+// after that long, as --duration does. `embed=1` is for a page in another's
+// frame: the picture alone, no full-screen button and no lines of text.
+// `filter=crt` is --filter crt's look of scan lines (`filter=sharp` the
+// default).
 //
 // A page cannot refuse to start the way a program can, so a parameter it
 // does not understand gives a one-line message to show, and the page runs
@@ -31,6 +34,12 @@ struct PageSettings {
     intro::BannerTexts texts {};
     // The run ends this long after its first picture.
     std::optional<std::chrono::nanoseconds> duration = std::nullopt;
+    // speed= was given: it wins over the visitor's wish for reduced motion.
+    bool speed_given = false;
+    // embed=1.
+    bool embed = false;
+    // filter=crt: scan lines on the screen picture.
+    bool crt = false;
 
     friend bool operator==(PageSettings const&, PageSettings const&) = default;
 };

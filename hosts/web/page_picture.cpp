@@ -22,11 +22,11 @@ PagePicture::PagePicture()
     m_screen_rects.reserve(static_cast<std::size_t>(tile_columns) * tile_rows);
 }
 
-void PagePicture::set_size(Size size, Size largest)
+void PagePicture::set_size(Size size, Size largest, ScaleFilter filter)
 {
     m_size = { std::max(size.width, 0), std::max(size.height, 0) };
-    // The window's sharp filter, prescale bound and all.
-    m_scaler.set_up(m_size, ScaleFilter::sharp, largest);
+    // The window's sharp filter (or its crt look), prescale bound and all.
+    m_scaler.set_up(m_size, filter, largest);
     m_screen_rgba.assign(static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height), 0);
     invalidate();
 }

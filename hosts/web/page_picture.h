@@ -49,7 +49,7 @@ public:
     // Prepares a screen picture of `size` device pixels; `largest` bounds
     // the whole-number prescale as the largest canvas does. Allocates; call
     // when the size changes. The next update draws everything.
-    void set_size(Size size, Size largest = {});
+    void set_size(Size size, Size largest = {}, ScaleFilter filter = ScaleFilter::sharp);
     // Draws everything again at the next update.
     void invalidate() { m_last_colours.reset(); }
 

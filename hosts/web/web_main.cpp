@@ -8,6 +8,7 @@
 //
 // Built with Emscripten only (the web preset).
 #include "hosts/picture/geometry.h"
+#include "hosts/picture/picture_scaler.h"
 #include "hosts/web/page_parameters.h"
 #include "hosts/web/page_picture.h"
 #include "hosts/web/web_session.h"
@@ -34,6 +35,9 @@ struct Page {
     std::vector<char> text_in;
     hosts::web::PagePicture picture;
     std::array<int, 4> layout {};
+    // Print Screen's picture, made when asked for.
+    hosts::window::PictureScaler share_scaler;
+    std::vector<std::uint32_t> share_pixels;
 };
 
 Page& page()
@@ -198,8 +202,63 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(int length, int bits, double timestamp)
         return 1;
     case hosts::web::KeyAction::toggle_fullscreen:
         return 2;
+    case hosts::web::KeyAction::picture:
+        return 3;
     }
     return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_tap(double timestamp)
+{
+    if (WebSession* session = page().session.get())
+        session->tap(timestamp);
+}
+
+// Whether the picture is held (Pause, or reduced motion at the start), and
+// the page's play control's way to hold it or let it go.
+EMSCRIPTEN_KEEPALIVE int web_held()
+{
+    WebSession const* session = page().session.get();
+    return session && session->held() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_set_held(int held)
+{
+    if (WebSession* session = page().session.get())
+        session->set_held(held != 0);
+}
+
+// What the address asked for: 1 where it is so.
+EMSCRIPTEN_KEEPALIVE int web_speed_given()
+{
+    WebSession const* session = page().session.get();
+    return session && session->settings().speed_given ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_embedded()
+{
+    WebSession const* session = page().session.get();
+    return session && session->settings().embed ? 1 : 0;
+}
+
+// Print Screen's picture of the surface as it is: the 4:3 share size
+// (1400x1050, as --scale 4:3 writes it), RGBA pixels; null before the run
+// has a picture.
+EMSCRIPTEN_KEEPALIVE std::uint32_t const* web_share_picture()
+{
+    WebSession const* session = page().session.get();
+    if (!session || !session->picture_ready())
+        return nullptr;
+    constexpr hosts::window::Size size { 1400, 1050 };
+    Page& the_page = page();
+    if (the_page.share_scaler.size() != size) {
+        the_page.share_scaler.set_up(size, hosts::ScaleFilter::sharp);
+        the_page.share_pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+    }
+    display::GraphicsSurface const& surface = *session->surface();
+    the_page.share_scaler.draw(surface.pixels(), hosts::web::rgba_colour_table(surface.palette()),
+        the_page.share_pixels.data(), static_cast<std::size_t>(size.width) * sizeof(std::uint32_t));
+    return the_page.share_pixels.data();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_click(double timestamp)
@@ -215,7 +274,10 @@ EMSCRIPTEN_KEEPALIVE int const* web_layout(int width, int height)
 {
     using namespace hosts::window;
     Rect const placed = picture_rect({ width, height }, picture_shape(hosts::AspectMode::four_by_three));
-    page().picture.set_size({ placed.width, placed.height }, largest_canvas);
+    WebSession const* session = page().session.get();
+    bool const crt = session && session->settings().crt;
+    page().picture.set_size(
+        { placed.width, placed.height }, largest_canvas, crt ? hosts::ScaleFilter::crt : hosts::ScaleFilter::sharp);
     page().layout = { placed.x, placed.y, placed.width, placed.height };
     return page().layout.data();
 }

@@ -91,7 +91,7 @@ void WebSession::start()
 
 bool WebSession::wants_frames() const
 {
-    if (m_state != PageState::running)
+    if (m_state != PageState::running || held())
         return false;
     bool const holding = m_loop && m_settings.iterations_per_second == 0u;
     return !holding || !m_keys.empty();
@@ -110,6 +110,7 @@ display::GraphicsSurface const* WebSession::surface() const
 void WebSession::end(Milliseconds timestamp)
 {
     m_state = PageState::ended;
+    m_pause_and_print.set_held(false);
     m_loop.reset();
     m_ended_at = timestamp;
     m_progress_line.clear();
@@ -191,6 +192,20 @@ KeyAction WebSession::key_down(KeyPress const& press)
     }
     if (browser_keeps(*key, press.modifiers))
         return KeyAction::pass;
+    if (m_state == PageState::running) {
+        // Pause and Print Screen act once however long they are held.
+        bool const acts_once = *key == keyboard::PhysicalKey::pause || *key == keyboard::PhysicalKey::print_screen;
+        if (press.repeat && acts_once)
+            return KeyAction::take;
+        switch (m_pause_and_print.press(*key, press.modifiers)) {
+        case keyboard::KeyAction::pass:
+            break;
+        case keyboard::KeyAction::taken:
+            return KeyAction::take;
+        case keyboard::KeyAction::picture:
+            return KeyAction::picture;
+        }
+    }
     auto const keystroke = keyboard::translate_key(*key, press.modifiers);
     if (!keystroke)
         return KeyAction::pass;
@@ -204,6 +219,20 @@ KeyAction WebSession::key_down(KeyPress const& press)
     if (would_end && !press.repeat && press.timestamp >= m_ended_at + restart_pause)
         start();
     return KeyAction::take;
+}
+
+void WebSession::tap(Milliseconds timestamp)
+{
+    if (m_state == PageState::running) {
+        if (held()) {
+            m_pause_and_print.set_held(false);
+            return;
+        }
+        // Enter, as a key the intro's poll takes.
+        m_keys.push(intro::PcKeystroke { 0x0D, 0x1C });
+        return;
+    }
+    click(timestamp);
 }
 
 void WebSession::click(Milliseconds timestamp)

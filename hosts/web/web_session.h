@@ -21,7 +21,12 @@
 //   PC keyboard translation into the key queue. Alt+Enter toggles full
 //   screen, as in the window. The keys a browser keeps for itself (F11,
 //   Ctrl+W, Ctrl+Tab, ...) and keys with the Meta (Command, Windows) key
-//   held belong to the browser and the system.
+//   held belong to the browser and the system. Pause holds the picture
+//   until the next key, which goes nowhere; Print Screen asks the page for
+//   a picture to download. A page for a visitor who asked for reduced
+//   motion starts held, as after Pause.
+// - A tap on a touch screen is a key: it ends the run, lets a held picture
+//   go, or starts the run again after the end.
 // - The end: the display goes back to text mode (the page shows black) and
 //   after a short pause a click or a key the intro would take starts the
 //   run again from the beginning.
@@ -32,6 +37,7 @@
 
 #include "hosts/common/host.h"
 #include "hosts/common/run_loop.h"
+#include "hosts/keyboard/pause_and_print.h"
 #include "hosts/keyboard/pc_keyboard.h"
 #include "hosts/web/page_parameters.h"
 #include "intro/intro_driver.h"
@@ -54,6 +60,7 @@ enum class KeyAction {
     pass,  // not the intro's: the browser keeps its default action
     take,  // the intro's: no default action
     toggle_fullscreen,  // the page's full screen key: no default action
+    picture,  // Print Screen: the page downloads the picture; no default action
 };
 
 struct KeyPress {
@@ -105,6 +112,11 @@ public:
 
     KeyAction key_down(KeyPress const& press);
     void click(Milliseconds timestamp);
+    void tap(Milliseconds timestamp);
+    // Holds the picture as Pause does, or lets it go (the page's play
+    // control); a hold ends with the run.
+    void set_held(bool held) { m_pause_and_print.set_held(held && m_state == PageState::running); }
+    bool held() const override { return m_pause_and_print.held(); }
 
     PageState state() const { return m_state; }
     // Whether the run needs the next animation frame: not after the end,
@@ -168,6 +180,7 @@ private:
     std::string m_progress_line;
     Milliseconds m_ended_at = 0;
     std::string m_error_line;
+    keyboard::PauseAndPrint m_pause_and_print;
 };
 
 }  // namespace hosts::web

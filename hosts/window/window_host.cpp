@@ -24,17 +24,31 @@
 //
 // The end: a key the poll takes, the window closed (or destroyed from
 // outside, on X11), or a stop signal.
+//
+// Pause holds the picture until the next key, which goes nowhere; Print
+// Screen writes the picture at the 4:3 share size into the pictures folder
+// and says where on standard error. Neither ends the run.
+//
+// Given a window to draw into (--root, --window-id: a screen saver's), the
+// host makes none of its own: it draws into that one and follows its size,
+// reads no keys (the keyboard belongs to whoever gave the window), and ends
+// only on a stop signal or the window's destruction.
 #include "hosts/window/window_host.h"
 
 #include "hosts/common/process.h"
+#include "hosts/files/pictures_folder.h"
+#include "hosts/files/png_writer.h"
 #include "hosts/keyboard/hid_keys.h"
+#include "hosts/keyboard/pause_and_print.h"
 #include "hosts/keyboard/pc_keyboard.h"
 #include "hosts/messages/message_text.h"
 #include "hosts/picture/geometry.h"
 #include "hosts/picture/picture_scaler.h"
 #include "hosts/picture/pixel_expand.h"
+#include "hosts/picture/share_picture.h"
 #include "hosts/window/display_diagnosis.h"
 #include "hosts/window/pacing.h"
+#include "hosts/window/x11_given_window.h"
 #include "hosts/window/x11_window_loss.h"
 
 #define SDL_MAIN_HANDLED
@@ -42,7 +56,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -171,6 +187,11 @@ public:
         : m_settings(settings)
         , m_shape(window::picture_shape(settings.aspect))
     {
+        // A window given to draw into keeps the size and state it has.
+        if (given_window()) {
+            m_settings.fullscreen = false;
+            m_settings.size = std::nullopt;
+        }
     }
 
     ~WindowHost() override { shut_down(); }
@@ -187,11 +208,18 @@ public:
     std::optional<Clock::time_point> wake_time() const override;
     Nanoseconds flat_out_slice() const override;
     bool showing() const override { return !hidden(); }
+    bool has_keyboard() const override { return !given_window(); }
+    bool held() const override { return m_pause_and_print.held(); }
     display::DirtyRegion* dirty_region() override { return &m_changes; }
     int close(intro::IntroDriver const& driver, std::uint64_t iterations) override;
     void abandon() override { shut_down(); }
 
 private:
+    bool given_window() const { return m_settings.target != WindowTarget::own; }
+    // Makes the window, or takes the one given; false with the reason.
+    bool make_window(std::string& reason);
+    // Writes the picture of `surface` for Print Screen and says where.
+    void write_screen_picture(display::GraphicsSurface const& surface) const;
     // What open() does once the window draws, whichever way.
     bool finish_open();
     void shut_down();
@@ -270,6 +298,9 @@ private:
     bool m_redraw = true;
     bool m_quit = false;
     window::X11WindowLoss m_loss;
+    keyboard::PauseAndPrint m_pause_and_print;
+    // Print Screen came: the next present writes the picture.
+    bool m_picture_wanted = false;
 };
 
 bool WindowHost::open(std::string& reason)
@@ -282,7 +313,10 @@ bool WindowHost::open(std::string& reason)
         return false;
     };
     char const* const chosen = SDL_getenv("SDL_VIDEODRIVER");
-    std::string drivers = chosen && *chosen ? std::string(chosen) : display_drivers_to_try();
+    // A window id given is an X11 one.
+    std::string drivers = chosen && *chosen ? std::string(chosen)
+        : given_window()                    ? std::string("x11")
+                                            : display_drivers_to_try();
     // An X server that takes the connection and never answers would hold
     // the X library (and this open) for ever: it is asked first, with a
     // time limit, and left out when it does not answer.
@@ -322,36 +356,8 @@ bool WindowHost::open(std::string& reason)
     x_library_messages.replay();
     m_sdl_started = true;
 
-    Size size { 0, 0 };
-    if (m_settings.size) {
-        size = { m_settings.size->first, m_settings.size->second };
-    } else {
-        SDL_Rect bounds {};
-        if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0)
-            bounds = { 0, 0, 1400, 1050 };
-        Size const usable { bounds.w, bounds.h };
-        size = window::initial_window_size(usable, m_shape);
-        m_usable = usable;
-        m_chosen_size = size;
-    }
-
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    SDL_Rect place { SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), size.width, size.height };
-    if (m_settings.fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        // Full screen is the window manager's doing; with none (a kiosk on
-        // bare X) the window would keep its windowed place. Made where the
-        // screen is and as large, it fills the screen either way; it gets
-        // its windowed size when it leaves full screen.
-        SDL_Rect screen {};
-        if (SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
-            place = screen;
-            m_windowed_size = size;
-        }
-    }
-    m_window = SDL_CreateWindow("bbs-intro", place.x, place.y, place.w, place.h, flags);
-    if (!m_window)
-        return fail(SDL_GetError());
+    if (!make_window(reason))
+        return fail(reason);
 
     // The window's own picture unless SDL's renderers were asked for
     // (SDL_RENDER_DRIVER): what changed is scaled on the processor and only
@@ -384,6 +390,69 @@ bool WindowHost::open(std::string& reason)
     if (!create_picture_texture())
         return fail(sdl_failure("no texture"));
     return finish_open();
+}
+
+bool WindowHost::make_window(std::string& reason)
+{
+    if (given_window()) {
+        std::optional<std::uint32_t> id;
+        if (m_settings.target == WindowTarget::given) {
+            id = m_settings.window_id;
+        } else if (char const* const saver = SDL_getenv("XSCREENSAVER_WINDOW"); saver && *saver) {
+            id = parse_window_id(saver);
+            if (!id) {
+                reason = "XSCREENSAVER_WINDOW is not a window id: " + quoted(saver);
+                return false;
+            }
+        } else {
+            id = window::x11_root_window(reason);
+            if (!id)
+                return false;
+        }
+        if (!window::x11_window_exists(*id, reason))
+            return false;
+        m_window = SDL_CreateWindowFrom(reinterpret_cast<void const*>(static_cast<std::uintptr_t>(*id)));
+        if (!m_window) {
+            reason = "window " + std::to_string(*id) + ": " + printable(SDL_GetError());
+            return false;
+        }
+        return window::x11_follow_window(m_window, reason);
+    }
+
+    Size size { 0, 0 };
+    if (m_settings.size) {
+        size = { m_settings.size->first, m_settings.size->second };
+    } else {
+        SDL_Rect bounds {};
+        if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0)
+            bounds = { 0, 0, 1400, 1050 };
+        Size const usable { bounds.w, bounds.h };
+        size = window::initial_window_size(usable, m_shape);
+        m_usable = usable;
+        m_chosen_size = size;
+    }
+
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    SDL_Rect place { SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), size.width, size.height };
+    if (m_settings.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Full screen is the window manager's doing; with none (a kiosk on
+        // bare X) the window would keep its windowed place. Made where the
+        // screen is and as large, it fills the screen either way; it gets
+        // its windowed size when it leaves full screen.
+        SDL_Rect screen {};
+        if (SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+            place = screen;
+            m_windowed_size = size;
+        }
+    }
+    m_window = SDL_CreateWindow("bbs-intro", place.x, place.y, place.w, place.h, flags);
+    if (!m_window) {
+        reason = SDL_GetError();
+        return false;
+    }
+
+    return true;
 }
 
 bool WindowHost::finish_open()
@@ -560,6 +629,8 @@ void WindowHost::handle_key(SDL_KeyboardEvent const& event, intro::KeyQueue& key
     // The modifiers as they were when this key went down (what
     // SDL_GetModState said then), not when the event is read.
     std::uint16_t const mod = event.keysym.mod;
+    if (given_window())
+        return;
     if (event.keysym.scancode == SDL_SCANCODE_RETURN && (mod & KMOD_ALT) != 0) {
         // The one hot key; it never reaches the intro, and holding it
         // down toggles only once.
@@ -570,6 +641,19 @@ void WindowHost::handle_key(SDL_KeyboardEvent const& event, intro::KeyQueue& key
     auto const key = window::physical_key_for_hid_usage(static_cast<int>(event.keysym.scancode));
     if (!key)
         return;
+    // Pause and Print Screen act once however long they are held.
+    bool const acts_once = *key == keyboard::PhysicalKey::pause || *key == keyboard::PhysicalKey::print_screen;
+    if (event.repeat != 0 && acts_once)
+        return;
+    switch (m_pause_and_print.press(*key, modifiers_of(mod))) {
+    case keyboard::KeyAction::pass:
+        break;
+    case keyboard::KeyAction::taken:
+        return;
+    case keyboard::KeyAction::picture:
+        m_picture_wanted = true;
+        return;
+    }
     // A held key repeats into the queue, as on the PC.
     if (auto const keystroke = keyboard::translate_key(*key, modifiers_of(mod)))
         keys.push(*keystroke);
@@ -677,7 +761,9 @@ SDL_Texture* WindowHost::scaled_by_renderer(display::GraphicsSurface const& surf
     if (!m_picture)
         return nullptr;
     Size const factors = window::prescale_factors(picture, m_largest_texture);
-    if (m_settings.filter != ScaleFilter::sharp || !m_targets_supported || window::prescale_is_exact(picture, factors))
+    // The card draws no scan lines: crt is drawn sharp there.
+    if (m_settings.filter == ScaleFilter::nearest || !m_targets_supported
+        || window::prescale_is_exact(picture, factors))
         return m_picture;
     if (m_prescaled && factors != m_prescaled_factors) {
         SDL_DestroyTexture(m_prescaled);
@@ -823,10 +909,12 @@ void WindowHost::present_with_renderer(display::GraphicsSurface const& surface)
 
 bool WindowHost::show_first_picture(display::GraphicsSurface const& surface, std::uint64_t, intro::KeyQueue& keys)
 {
-    SDL_ShowWindow(m_window);
-    m_fit_until = Clock::now() + frame_wait;
-    if (fit_size_to_screen())
-        m_fit_until.reset();
+    if (!given_window()) {
+        SDL_ShowWindow(m_window);
+        m_fit_until = Clock::now() + frame_wait;
+        if (fit_size_to_screen())
+            m_fit_until.reset();
+    }
     draw_and_present(surface);
     handle_pending_events(keys);
     if (m_redraw && !hidden())
@@ -843,8 +931,30 @@ bool WindowHost::poll(intro::KeyQueue& keys)
     return !m_quit && !m_loss.lost();
 }
 
+void WindowHost::write_screen_picture(display::GraphicsSurface const& surface) const
+{
+    SharePicture picture;
+    picture.set_up(four_by_three_share_size, surface.palette());
+    std::time_t const now = std::time(nullptr);
+    std::tm local {};
+    char stamp[32] = "picture";
+    if (localtime_r(&now, &local))
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string const path = free_picture_path(pictures_folder(), stamp);
+    std::string const failure
+        = write_png(path, picture.size().width, picture.size().height, picture.draw(surface.pixels()));
+    if (failure.empty())
+        write_standard_error("bbs-intro: the picture is in " + quoted(path) + "\n");
+    else
+        write_standard_error("bbs-intro: cannot write the picture: " + failure + "\n");
+}
+
 bool WindowHost::present(display::GraphicsSurface const& surface, std::uint64_t)
 {
+    if (m_picture_wanted) {
+        m_picture_wanted = false;
+        write_screen_picture(surface);
+    }
     if (!picture_is_stale(surface) && !m_redraw) {
         m_frame_held = false;
         return true;

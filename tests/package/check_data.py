@@ -12,12 +12,15 @@
 - The bash, zsh and fish completions parse, offer exactly the options of
   --help, and for an option whose values --help lists as a|b|c, offer those.
 - The icons are PNGs of their hicolor size.
+- The screen saver's XML names the hack, draws with --root, and its speed
+  slider's range and default are speeds the program takes, the default its own.
 
 Every tool is required: a missing one is a failure, not a skip.
 """
 
 import os
 import re
+import xml.etree.ElementTree
 import shutil
 import struct
 import subprocess
@@ -209,6 +212,34 @@ def check_icons(build_dir):
             fail("%s is %dx%d" % (path, width, height))
 
 
+def check_screensaver(binary, source_dir, help_text):
+    path = os.path.join(source_dir, "data", "bbs-intro.xml")
+    try:
+        root = xml.etree.ElementTree.parse(path).getroot()
+    except (OSError, xml.etree.ElementTree.ParseError) as error:
+        fail("the screen saver's XML: %s" % error)
+        return
+    if root.tag != "screensaver" or root.get("name") != "bbs-intro" or not root.get("_label"):
+        fail("the screen saver's XML does not name the hack bbs-intro with a label")
+    if [c.get("arg") for c in root.findall("command")] != ["--root"]:
+        fail("the screen saver's XML does not run the hack with --root alone")
+    if root.findtext("_description", "").strip() == "":
+        fail("the screen saver's XML has no description")
+    sliders = [n for n in root.findall("number") if n.get("arg") == "--speed %"]
+    if len(sliders) != 1 or sliders[0].get("type") != "slider":
+        fail("the screen saver's XML has no speed slider for --speed")
+        return
+    slider = sliders[0]
+    shown = re.search(r"--speed N\|max\s.*?\(default (\d+)\)", help_text, re.S)
+    if not shown or slider.get("default") != shown.group(1):
+        fail("the speed slider's default %s is not the program's" % slider.get("default"))
+    for end in ("low", "high", "default"):
+        value = slider.get(end, "")
+        result = subprocess.run([binary, "--speed", value, "--help"], capture_output=True, text=True)
+        if result.returncode != 0:
+            fail("the speed slider's %s %r is refused: %s" % (end, value, result.stderr.strip()))
+
+
 def main():
     binary, source_dir, build_dir = sys.argv[1:4]
     help_text = subprocess.run([binary, "--help"], capture_output=True, text=True, check=True).stdout
@@ -223,10 +254,12 @@ def main():
     check_desktop_and_metainfo(source_dir, build_dir, version, options)
     check_completions(source_dir, options, choices)
     check_icons(build_dir)
+    check_screensaver(binary, source_dir, help_text)
     if failures:
         print("%d failure(s)" % len(failures))
         return 1
-    print("man page, desktop entry, metainfo, completions and icons agree with --help (%d options)"
+    print("man page, desktop entry, metainfo, completions, icons and the screen saver's XML agree with --help "
+          "(%d options)"
           % len(options))
     return 0
 

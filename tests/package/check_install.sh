@@ -15,7 +15,7 @@ rm -f "$prefix.log"
 
 # Every file an install holds, under its prefix.
 expected=$(cat "$(dirname "$0")/installed_files")
-installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+installed=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 if [ "$installed" != "$(printf '%s\n' "$expected" | sort)" ]; then
     fail "the installed files differ from the expected list:"
     diff <(printf '%s\n' "$expected" | sort) <(printf '%s\n' "$installed")
@@ -28,6 +28,12 @@ status=$?
 [ "$status" -eq 1 ] || fail "a window run without a display: status $status, not 1"
 grep -q '^bbs-intro: cannot open a window' "$prefix/err" ||
     fail "the installed program does not reach its window program: $(cat "$prefix/err")"
+
+# The screen saver's hack is the window program, found beside it.
+hack=$prefix/libexec/xscreensaver/bbs-intro
+[ "$(readlink -f "$hack")" = "$(readlink -f "$prefix/libexec/bbs-intro/bbs-intro-window")" ] ||
+    fail "the xscreensaver hack does not lead to the window program: $(readlink "$hack")"
+"$hack" --version | grep -q '^bbs-intro [0-9]' || fail "the installed xscreensaver hack does not run"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "PASS: cmake --install put $(printf '%s\n' "$expected" | wc -l) files under the prefix, and the program runs from there"

@@ -259,10 +259,13 @@ class PictureTest(BrowserTest):
 
     def test_the_picture_fills_the_page_at_four_to_three_in_device_pixels(self):
         cases = [
-            # CSS viewport, device pixel ratio, the picture in device pixels.
+            # CSS viewport, device pixel ratio, the picture in device pixels
+            # (the canvas's own size too, large screens included).
             ((1400, 1100), 1, (0, 25, 1400, 1050)),
             ((1000, 400), 1, (233, 0, 533, 400)),
             ((700, 550), 2, (0, 25, 1400, 1050)),
+            ((2800, 2200), 1, (0, 50, 2800, 2100)),
+            ((1400, 1100), 2, (0, 50, 2800, 2100)),
         ]
         try:
             for (width, height), scale, (x, y, w, h) in cases:
@@ -484,6 +487,151 @@ class ParameterTest(BrowserTest):
         self.assertTrue(errors)
         for error in errors:
             self.assertTrue("bbs-intro.wasm" in error or "Failed to fetch" in error, error)
+
+
+def cdp_key(code, key, virtual_key):
+    # Keys Selenium has no name for (Pause, Print Screen), as the keyboard sends them.
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.execute_cdp_cmd("Input.dispatchKeyEvent",
+                                {"type": kind, "code": code, "key": key, "windowsVirtualKeyCode": virtual_key})
+
+
+def touch(x, y, held_seconds):
+    # One finger down at (x, y) and up again `held_seconds` later by the
+    # events' own timestamps, whatever the machine's pace.
+    start = time.time()
+    browser.execute_cdp_cmd("Input.dispatchTouchEvent",
+                            {"type": "touchStart", "touchPoints": [{"x": x, "y": y}], "timestamp": start})
+    browser.execute_cdp_cmd("Input.dispatchTouchEvent",
+                            {"type": "touchEnd", "touchPoints": [], "timestamp": start + held_seconds})
+
+
+def headless_picture(iterations, *options):
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "expected.png")
+        subprocess.run([arguments.headless_intro, "--headless", "--iterations", str(iterations), *options,
+                        "--screenshot", path], check=True, timeout=120)
+        return png_pixels(path)
+
+
+def play_shown():
+    return browser.execute_script("return !document.getElementById('play').hidden")
+
+
+class DesktopTest(BrowserTest):
+    def test_pause_holds_until_the_next_key_which_goes_nowhere(self):
+        open_page()
+        wait_for(lambda: intro_data()[1] > 20, "iterations")
+        cdp_key("Pause", "Pause", 19)
+        wait_for(play_shown, "the play control after Pause")
+        held = intro_data()[1]
+        time.sleep(0.5)
+        self.assertEqual(intro_data(), ["running", held])
+        press("q")
+        wait_for(lambda: intro_data()[1] > held + 20, "iterations after the key that lets the hold go")
+        self.assertEqual(intro_data()[0], "running")
+        self.assertFalse(play_shown())
+        press("q")
+        wait_for(lambda: intro_data()[0] == "ended", "the end after the next key")
+
+    def test_print_screen_downloads_the_picture_at_four_to_three(self):
+        open_page("?start-at=3000&speed=0")
+        browser.execute_script(
+            "window.downloads = [];"
+            "HTMLAnchorElement.prototype.click = function () { window.downloads.push([this.download, this.href]); };")
+        for code in ("PrintScreen", "PrintScreen"):
+            cdp_key(code, code, 44)
+        wait_for(lambda: browser.execute_script("return window.downloads.length") == 2, "two downloads")
+        name, data = browser.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const [name, url] = window.downloads[0];
+            fetch(url).then(r => r.blob()).then(blob => {
+                const reader = new FileReader();
+                reader.onload = () => done([name, reader.result]);
+                reader.readAsDataURL(blob);
+            });
+        """)
+        self.assertRegex(name, r"^bbs-intro-\d{8}-\d{6}\.png$")
+        expected = headless_picture(3000, "--scale", "4:3")
+        self.assertEqual(describe_difference(pixels_of_data_url(data), expected), "the same")
+        self.assertEqual(intro_data(), ["running", 3000])
+
+    def test_reduced_motion_starts_held_unless_the_address_gives_a_speed(self):
+        browser.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+        try:
+            open_page()
+            self.assertTrue(play_shown())
+            time.sleep(0.5)
+            self.assertEqual(intro_data(), ["running", 0])
+            self.assertEqual(describe_difference(canvas_pixels(), headless_picture(0)), "the same")
+            browser.find_element(By.ID, "play").click()
+            wait_for(lambda: intro_data()[1] > 20, "iterations after play")
+            self.assertFalse(play_shown())
+            open_page("?speed=250")
+            self.assertFalse(play_shown())
+            wait_for(lambda: intro_data()[1] > 20, "iterations with speed= in the address")
+        finally:
+            browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def test_a_tap_ends_the_intro_and_starts_it_again_a_long_press_does_not(self):
+        browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+        try:
+            open_page()
+            wait_for(lambda: intro_data()[1] > 20, "iterations")
+            touch(300, 300, 1.0)
+            before = intro_data()[1]
+            wait_for(lambda: intro_data()[1] > before + 20, "iterations after a long press")
+            self.assertEqual(intro_data()[0], "running")
+            touch(300, 300, 0.05)
+            wait_for(lambda: intro_data()[0] == "ended", "the end after a tap")
+            time.sleep(0.6)
+            touch(300, 300, 0.05)
+            wait_for(lambda: intro_data()[0] == "running", "the run again after a tap")
+        finally:
+            browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+    def test_filter_crt_dims_the_last_line_of_each_raster_line(self):
+        # At 1400x1050 each raster line is three screen lines: two as the
+        # sharp filter draws them, the third at 150/256 of its brightness.
+        open_page("?filter=crt&start-at=3000&speed=0")
+        raster, screen = both_canvases()
+        expected = sharp_scaled(raster, 1400, 1050).astype(numpy.int64)
+        expected[2::3] = expected[2::3] * 150 >> 8
+        self.assertEqual(describe_difference(screen, expected.astype(numpy.uint8)), "the same")
+
+    def test_embedded_in_a_frame_the_picture_alone_fits_it(self):
+        # A board's home page, served from another origin, with the intro in a frame.
+        home = tempfile.TemporaryDirectory(prefix="bbs-intro-home-")
+        with open(os.path.join(home.name, "index.html"), "w", encoding="utf-8") as f:
+            f.write("<!DOCTYPE html><html><head><link rel='icon' href='data:,'></head><body style='margin:0'><h1>The Rusty Modem</h1>"
+                    f"<iframe id='frame' src='{base_url}?embed=1' width='480' height='300' style='border:0'>"
+                    "</iframe></body></html>")
+        home_server = serve_page.make_server(home.name, 0, quiet=True)
+        threading.Thread(target=home_server.serve_forever, daemon=True).start()
+        browser.get(f"http://127.0.0.1:{home_server.server_address[1]}/")
+        browser.switch_to.frame("frame")
+        try:
+            wait_for(lambda: browser.execute_script(
+                "return performance.getEntriesByName('first-picture').length > 0"), "the first picture")
+            shown = browser.execute_script("""
+                const visible = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
+                const r = document.getElementById('screen').getBoundingClientRect();
+                return [visible('fullscreen'), visible('message'), visible('restart'),
+                        [r.left, r.top, r.width, r.height]];""")
+            self.assertEqual(shown[:3], [False, False, False])
+            self.assertEqual([round(v) for v in shown[3]], [40, 0, 400, 300])
+            # Alt+Enter and a double click make no full screen of it.
+            press(Keys.RETURN, modifier=Keys.ALT)
+            ActionChains(browser).double_click(browser.find_element(By.ID, "screen")).perform()
+            time.sleep(0.3)
+            self.assertFalse(browser.execute_script("return document.fullscreenElement !== null"))
+            self.assertEqual(intro_data()[0], "running")
+        finally:
+            browser.switch_to.default_content()
+            home_server.shutdown()
+            home_server.server_close()
+            home.cleanup()
 
 
 def take_screenshot(path, query, size):

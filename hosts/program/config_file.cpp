@@ -1,4 +1,4 @@
-#include "hosts/common/config_file.h"
+#include "hosts/program/config_file.h"
 
 #include "hosts/messages/message_text.h"
 

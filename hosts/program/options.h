@@ -9,9 +9,9 @@
 #pragma once
 
 #include "hosts/bbs/board_settings.h"
-#include "hosts/common/config_file.h"
 #include "hosts/common/run_settings.h"
 #include "hosts/headless/headless_settings.h"
+#include "hosts/program/config_file.h"
 #include "hosts/terminal_picture/terminal_settings.h"
 #include "hosts/window/window_settings.h"
 #include "intro/banner_typer.h"

@@ -58,6 +58,7 @@ void BannerTyper::start_banner()
     m_colour_step = display::Extended { colour_numerator } / display::Extended { length };
     m_colour_step_nearest = static_cast<double>(m_colour_step);
     m_column_base = static_cast<float>(banner_start_column(length) + length);
+    work_out_cycle();
 }
 
 void BannerTyper::print_credit_lines()
@@ -80,37 +81,92 @@ ByteString BannerTyper::banner_char() const
     return ByteString { std::span<std::uint8_t const> { byte } };
 }
 
+BannerTyper::CycleStep BannerTyper::next_step(CycleStep const& previous) const
+{
+    using display::Extended;
+    using display::round_double_to_int16;
+    std::int16_t const length = text_length(m_banner_text);
+    CycleStep step;
+    step.position = previous.position + position_step;
+    if (step.position < position_floor)
+        step.position = static_cast<float>(length);
+    // The character comes from the tail the previous step left, the column
+    // from this step's position: each new column first shows the previous
+    // character for one step. left_part(tail, 1) and right_part(text, n),
+    // in place.
+    step.character = previous.tail_length > 0
+        ? m_banner_text[static_cast<std::int16_t>(length - previous.tail_length)]
+        : no_char;
+    std::int16_t const tail_length = round_double_to_int16(step.position);
+    if (tail_length < 0)
+        display::refuse_call("byte_string.right_part");
+    step.tail_length = std::min(tail_length, length);
+    // Only an 80-byte banner reaches column 81; its extra copy stays in column 80.
+    std::optional<double> const column_exact = display::exact_sum(m_column_base, -double { step.position });
+    std::int16_t const column = column_exact
+        ? round_double_to_int16(*column_exact)
+        : display::round_to_int16(Extended { m_column_base } - Extended { step.position });
+    step.column = std::min(column, longest_text);
+    return step;
+}
+
+void BannerTyper::work_out_cycle()
+{
+    // The cycle ends with the step that restarts the position at the
+    // banner's length, the state start_banner leaves.
+    m_cycle_length = 0;
+    m_cycle_at = 0;
+    CycleStep const start { m_banner_pos, m_tail_length, m_char, 0 };
+    CycleStep step = start;
+    for (std::size_t i = 0; i < cycle_capacity; ++i) {
+        step = next_step(step);
+        m_cycle[i] = step;
+        if (step.position == start.position && step.tail_length == start.tail_length) {
+            m_cycle_length = i + 1;
+            // The last step of the cycle stands before the first.
+            m_cycle_at = i;
+            return;
+        }
+    }
+}
+
 void BannerTyper::banner_step()
 {
     BBS_EXPECTS(!m_banner_text.empty(), "banner_typer.banner_step");
-    using display::Extended;
-    using display::round_double_to_int16;
+    if (m_cycle_length == 0) {
+        banner_step_plain();
+        return;
+    }
+    m_cycle_at = m_cycle_at + 1 == m_cycle_length ? 0 : m_cycle_at + 1;
+    CycleStep const& step = m_cycle[m_cycle_at];
+    m_banner_pos = step.position;
+    m_char = step.character;
+    m_tail_length = step.tail_length;
+    colour_and_print(step.column);
+}
 
-    std::int16_t const length = text_length(m_banner_text);
-    m_banner_pos = m_banner_pos + position_step;
+void BannerTyper::banner_step_plain()
+{
+    BBS_EXPECTS(!m_banner_text.empty(), "banner_typer.banner_step");
+    CycleStep const step = next_step({ m_banner_pos, m_tail_length, m_char, 0 });
+    m_banner_pos = step.position;
+    m_char = step.character;
+    m_tail_length = step.tail_length;
+    if (m_cycle_length != 0)
+        m_cycle_at = m_cycle_at + 1 == m_cycle_length ? 0 : m_cycle_at + 1;
+    colour_and_print(step.column);
+}
+
+void BannerTyper::colour_and_print(std::int16_t column)
+{
+    using display::Extended;
     // The quotient keeps its extended precision; the only rounding is the store.
     std::optional<float> const colour = display::sum_to_float(m_colour_step_nearest, m_banner_colour);
     m_banner_colour = colour ? *colour : static_cast<float>(m_colour_step + Extended { m_banner_colour });
     if (m_banner_colour > colour_ceiling)
         m_banner_colour = colour_restart;
-    if (m_banner_pos < position_floor)
-        m_banner_pos = static_cast<float>(length);
-    // The character comes from the tail the previous step left, the column
-    // from this step's position: each new column first shows the previous
-    // character for one step. left_part(tail, 1) and right_part(text, n),
-    // in place.
-    m_char = m_tail_length > 0 ? m_banner_text[static_cast<std::int16_t>(length - m_tail_length)] : no_char;
-    std::int16_t const tail_length = round_double_to_int16(m_banner_pos);
-    if (tail_length < 0)
-        display::refuse_call("byte_string.right_part");
-    m_tail_length = std::min(tail_length, length);
-    // Only an 80-byte banner reaches column 81; its extra copy stays in column 80.
-    std::optional<double> const column_exact = display::exact_sum(m_column_base, -double { m_banner_pos });
-    std::int16_t const column = column_exact
-        ? round_double_to_int16(*column_exact)
-        : display::round_to_int16(Extended { m_column_base } - Extended { m_banner_pos });
-    m_console.locate(banner_row, std::min(column, longest_text));
-    m_console.set_text_colour(round_double_to_int16(m_banner_colour));
+    m_console.locate(banner_row, column);
+    m_console.set_text_colour(display::round_double_to_int16(m_banner_colour));
     if (m_char == no_char)
         m_console.print_line({});
     else

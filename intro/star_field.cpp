@@ -99,8 +99,7 @@ void StarField::move_star_pair()
     float* const x = m_star_x.get();
     float* const y = m_star_y.get();
 
-    m_surface.plot_point(x[f], y[f], erase_colour, m_kept[f]);
-    m_surface.plot_point(x[s], y[s], erase_colour, m_kept[s]);
+    m_surface.plot_pair(x[f], y[f], m_kept[f], x[s], y[s], m_kept[s], erase_colour);
 
     x[f] = x[f] + m_drift_x;
     y[f] = y[f] + m_drift_y;
@@ -175,8 +174,8 @@ void StarField::draw_star_pair()
 {
     BBS_EXPECTS(m_star_x && m_star_y, "star_field.draw_star_pair");
     auto const [index, f, s] = current_pair();
-    m_surface.plot_point_keeping(m_star_x[f], m_star_y[f], fast_colour, m_kept[f]);
-    m_surface.plot_point_keeping(m_star_x[s], m_star_y[s], slow_colour, m_kept[s]);
+    m_surface.plot_pair_keeping(
+        m_star_x[f], m_star_y[f], fast_colour, m_kept[f], m_star_x[s], m_star_y[s], slow_colour, m_kept[s]);
 }
 
 void StarField::reroll_drift()

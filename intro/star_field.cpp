@@ -82,19 +82,34 @@ void StarField::scatter_stars()
     m_drift_y = starting_drift;
 }
 
+StarField::IndexStep StarField::step_index_plain(float star_index, float star_count)
+{
+    using display::Extended;
+    IndexStep step;
+    step.star_index = star_index + 2.0f;
+    step.restarted = step.star_index > star_count || Extended { step.star_index } + 1 > Extended { star_count };
+    if (step.restarted)
+        step.star_index = 1.0f;
+    step.fast = static_cast<std::size_t>(display::round_to_int16(Extended { step.star_index }));
+    step.slow = static_cast<std::size_t>(display::round_to_int16(Extended { step.star_index } + 1));
+    return step;
+}
+
+void StarField::erase_at(float x, float y)
+{
+    m_surface.plot_point(x, y, erase_colour);
+}
+
 void StarField::move_star_pair()
 {
     BBS_EXPECTS(m_star_x && m_star_y, "star_field.move_star_pair");
-    using display::Extended;
-    m_star_index = m_star_index + 2.0f;
-    std::optional<double> const next = display::exact_sum(m_star_index, 1.0);
-    bool const past_next = next ? *next > m_star_count : Extended { m_star_index } + 1 > Extended { m_star_count };
-    if (m_star_index > m_star_count || past_next) {
-        m_star_index = 1.0f;
+    std::optional<IndexStep> const fast_step = step_index_fast(m_star_index, m_star_count);
+    IndexStep const step = fast_step ? *fast_step : step_index_plain(m_star_index, m_star_count);
+    m_star_index = step.star_index;
+    if (step.restarted)
         m_sweep_count = m_sweep_count + 1.0f;
-    }
-    std::size_t const f = fast();
-    std::size_t const s = slow_index(m_star_index, f);
+    std::size_t const f = step.fast;
+    std::size_t const s = step.slow;
     m_moved_pair = { m_star_index, f, s };
     float* const x = m_star_x.get();
     float* const y = m_star_y.get();
@@ -118,8 +133,8 @@ void StarField::move_star_pair()
         m_slow_saved_x = x[s];
         m_slow_saved_y = y[s];
     };
-    auto const erase_fast_saved = [&] { m_surface.plot_point(m_fast_saved_x, m_fast_saved_y, erase_colour); };
-    auto const erase_slow_saved = [&] { m_surface.plot_point(m_slow_saved_x, m_slow_saved_y, erase_colour); };
+    auto const erase_fast_saved = [&] { erase_at(m_fast_saved_x, m_fast_saved_y); };
+    auto const erase_slow_saved = [&] { erase_at(m_slow_saved_x, m_slow_saved_y); };
 
     if (x[f] > world_width) {
         save_fast();
@@ -163,11 +178,14 @@ void StarField::move_star_pair()
     }
 }
 
-StarField::Pair StarField::current_pair() const
+StarField::Pair StarField::pair_afresh() const
 {
-    if (m_moved_pair.star_index == m_star_index)
-        return m_moved_pair;
     return { m_star_index, fast(), slow() };
+}
+
+inline StarField::Pair StarField::current_pair() const
+{
+    return m_moved_pair.star_index == m_star_index ? m_moved_pair : pair_afresh();
 }
 
 void StarField::draw_star_pair()

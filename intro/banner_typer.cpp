@@ -94,9 +94,8 @@ BannerTyper::CycleStep BannerTyper::next_step(CycleStep const& previous) const
     // from this step's position: each new column first shows the previous
     // character for one step. left_part(tail, 1) and right_part(text, n),
     // in place.
-    step.character = previous.tail_length > 0
-        ? m_banner_text[static_cast<std::int16_t>(length - previous.tail_length)]
-        : no_char;
+    step.character
+        = previous.tail_length > 0 ? m_banner_text[static_cast<std::int16_t>(length - previous.tail_length)] : no_char;
     std::int16_t const tail_length = round_double_to_int16(step.position);
     if (tail_length < 0)
         display::refuse_call("byte_string.right_part");
@@ -157,12 +156,16 @@ void BannerTyper::banner_step_plain()
     colour_and_print(step.column);
 }
 
+float BannerTyper::colour_sum_plain() const
+{
+    return static_cast<float>(m_colour_step + display::Extended { m_banner_colour });
+}
+
 void BannerTyper::colour_and_print(std::int16_t column)
 {
-    using display::Extended;
     // The quotient keeps its extended precision; the only rounding is the store.
     std::optional<float> const colour = display::sum_to_float(m_colour_step_nearest, m_banner_colour);
-    m_banner_colour = colour ? *colour : static_cast<float>(m_colour_step + Extended { m_banner_colour });
+    m_banner_colour = colour ? *colour : colour_sum_plain();
     if (m_banner_colour > colour_ceiling)
         m_banner_colour = colour_restart;
     m_console.locate(banner_row, column);

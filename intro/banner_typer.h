@@ -105,6 +105,9 @@ private:
     // The position's part of a step, from the previous step's state.
     CycleStep next_step(CycleStep const& previous) const;
     void work_out_cycle();
+    // The colour's sum by the 64-bit arithmetic, where sum_to_float cannot
+    // be sure; not inline, so that the step keeps few registers.
+    [[gnu::noinline]] float colour_sum_plain() const;
     // The colour and the print, the same in both kinds of step.
     void colour_and_print(std::int16_t column);
 

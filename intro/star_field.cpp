@@ -114,68 +114,57 @@ void StarField::move_star_pair()
     float* const x = m_star_x.get();
     float* const y = m_star_y.get();
 
-    m_surface.plot_pair(x[f], y[f], m_kept[f], x[s], y[s], m_kept[s], erase_colour);
+    // The pair in locals while it moves: the tables are written once, at
+    // the end (nothing in between reads them).
+    float fast_x = x[f];
+    float fast_y = y[f];
+    float slow_x = x[s];
+    float slow_y = y[s];
 
-    x[f] = x[f] + m_drift_x;
-    y[f] = y[f] + m_drift_y;
+    m_surface.plot_pair(fast_x, fast_y, m_kept[f], slow_x, slow_y, m_kept[s], erase_colour);
+
+    fast_x = fast_x + m_drift_x;
+    fast_y = fast_y + m_drift_y;
     // Halving a single is exact, so each of these is still one rounding.
-    x[s] = m_drift_x / 2.0f + x[s];
-    y[s] = m_drift_y / 2.0f + y[s];
+    slow_x = m_drift_x / 2.0f + slow_x;
+    slow_y = m_drift_y / 2.0f + slow_y;
 
     // The eight edge tests, in this order, each exactly once. A test that
     // holds saves the star's whole position, brings the tested coordinate
     // back in and erases at the saved position; later tests see the result.
-    auto const save_fast = [&] {
-        m_fast_saved_x = x[f];
-        m_fast_saved_y = y[f];
+    auto const wrap_fast = [&](float& coordinate, float shift) {
+        m_fast_saved_x = fast_x;
+        m_fast_saved_y = fast_y;
+        coordinate = coordinate + shift;
+        erase_at(m_fast_saved_x, m_fast_saved_y);
     };
-    auto const save_slow = [&] {
-        m_slow_saved_x = x[s];
-        m_slow_saved_y = y[s];
+    auto const wrap_slow = [&](float& coordinate, float shift) {
+        m_slow_saved_x = slow_x;
+        m_slow_saved_y = slow_y;
+        coordinate = coordinate + shift;
+        erase_at(m_slow_saved_x, m_slow_saved_y);
     };
-    auto const erase_fast_saved = [&] { erase_at(m_fast_saved_x, m_fast_saved_y); };
-    auto const erase_slow_saved = [&] { erase_at(m_slow_saved_x, m_slow_saved_y); };
+    if (fast_x > world_width)
+        wrap_fast(fast_x, -world_width);
+    if (fast_y > world_height)
+        wrap_fast(fast_y, -world_height);
+    if (slow_x > world_width)
+        wrap_slow(slow_x, -world_width);
+    if (slow_y > world_height)
+        wrap_slow(slow_y, -world_height);
+    if (fast_x < 0.0f)
+        wrap_fast(fast_x, world_width);
+    if (fast_y < 0.0f)
+        wrap_fast(fast_y, world_height);
+    if (slow_x < 0.0f)
+        wrap_slow(slow_x, world_width);
+    if (slow_y < 0.0f)
+        wrap_slow(slow_y, world_height);
 
-    if (x[f] > world_width) {
-        save_fast();
-        x[f] = x[f] + -world_width;
-        erase_fast_saved();
-    }
-    if (y[f] > world_height) {
-        save_fast();
-        y[f] = y[f] + -world_height;
-        erase_fast_saved();
-    }
-    if (x[s] > world_width) {
-        save_slow();
-        x[s] = x[s] + -world_width;
-        erase_slow_saved();
-    }
-    if (y[s] > world_height) {
-        save_slow();
-        y[s] = y[s] + -world_height;
-        erase_slow_saved();
-    }
-    if (x[f] < 0.0f) {
-        save_fast();
-        x[f] = x[f] + world_width;
-        erase_fast_saved();
-    }
-    if (y[f] < 0.0f) {
-        save_fast();
-        y[f] = y[f] + world_height;
-        erase_fast_saved();
-    }
-    if (x[s] < 0.0f) {
-        save_slow();
-        x[s] = x[s] + world_width;
-        erase_slow_saved();
-    }
-    if (y[s] < 0.0f) {
-        save_slow();
-        y[s] = y[s] + world_height;
-        erase_slow_saved();
-    }
+    x[f] = fast_x;
+    y[f] = fast_y;
+    x[s] = slow_x;
+    y[s] = slow_y;
 }
 
 StarField::Pair StarField::pair_afresh() const

@@ -129,6 +129,21 @@ void BannerTyper::work_out_cycle()
     }
 }
 
+[[gnu::always_inline]] inline void BannerTyper::colour_and_print(std::int16_t column)
+{
+    // The quotient keeps its extended precision; the only rounding is the store.
+    std::optional<float> const colour = display::sum_to_float(m_colour_step_nearest, m_banner_colour);
+    m_banner_colour = colour ? *colour : colour_sum_plain();
+    if (m_banner_colour > colour_ceiling)
+        m_banner_colour = colour_restart;
+    m_console.locate(banner_row, column);
+    m_console.set_text_colour(display::round_double_to_int16(m_banner_colour));
+    if (m_char == no_char)
+        m_console.print_line({});
+    else
+        m_console.print_character_line(static_cast<std::uint8_t>(m_char));
+}
+
 void BannerTyper::banner_step()
 {
     BBS_EXPECTS(!m_banner_text.empty(), "banner_typer.banner_step");
@@ -159,21 +174,6 @@ void BannerTyper::banner_step_plain()
 float BannerTyper::colour_sum_plain() const
 {
     return static_cast<float>(m_colour_step + display::Extended { m_banner_colour });
-}
-
-void BannerTyper::colour_and_print(std::int16_t column)
-{
-    // The quotient keeps its extended precision; the only rounding is the store.
-    std::optional<float> const colour = display::sum_to_float(m_colour_step_nearest, m_banner_colour);
-    m_banner_colour = colour ? *colour : colour_sum_plain();
-    if (m_banner_colour > colour_ceiling)
-        m_banner_colour = colour_restart;
-    m_console.locate(banner_row, column);
-    m_console.set_text_colour(display::round_double_to_int16(m_banner_colour));
-    if (m_char == no_char)
-        m_console.print_line({});
-    else
-        m_console.print_character_line(static_cast<std::uint8_t>(m_char));
 }
 
 }  // namespace intro

@@ -71,6 +71,21 @@ void cells(benchmark::State& state)
 }
 BENCHMARK(cells)->Unit(benchmark::kMicrosecond);
 
+// Code page 437 on an 80x25 screen, as a BBS caller's terminal has it.
+void cells_cp437(benchmark::State& state)
+{
+    Run run;
+    hosts::terminal::FrameWriter writer(
+        hosts::terminal::ColourDepth::ansi16, display::default_palette, hosts::terminal::Charset::cp437);
+    writer.set_terminal_size(80, 25);
+    hosts::terminal::Picture picture;
+    measure(state, run, [&](std::string& out) {
+        hosts::terminal::render_cp437_picture(run.driver->surface().pixels(), display::default_palette, picture);
+        writer.write_frame(picture, out);
+    });
+}
+BENCHMARK(cells_cp437)->Unit(benchmark::kMicrosecond);
+
 // A terminal of 100x46 cells of 12x20 pixels: a picture of 1200x900.
 void graphics(benchmark::State& state, hosts::terminal::GraphicsProtocol protocol, int colour_registers)
 {

@@ -77,6 +77,9 @@ TEST(Options, WindowAndTerminalValues)
              GraphicsCase { "kitty", hosts::TerminalGraphics::kitty },
              GraphicsCase { "cells", hosts::TerminalGraphics::cells } })
         EXPECT_EQ(options_of({ "--terminal", "--graphics", c.value }).terminal.graphics, c.graphics) << c.value;
+    EXPECT_EQ(terminal.terminal.charset, hosts::TerminalCharset::automatic);
+    EXPECT_EQ(options_of({ "--terminal", "--charset", "cp437" }).terminal.charset, hosts::TerminalCharset::cp437);
+    EXPECT_EQ(options_of({ "--terminal", "--charset=utf8" }).terminal.charset, hosts::TerminalCharset::utf8);
 
     // Held still at the picture after 15,000 iterations, in the window or the terminal.
     for (char const* host : { "--terminal", "--fullscreen" }) {
@@ -96,8 +99,8 @@ TEST(Options, HelpAndVersion)
     EXPECT_TRUE(std::holds_alternative<hosts::ShowHelp>(parse({ "--help", "--bogus" })));
     // Every option the parser takes is described in the help.
     for (char const* flag : { "--fullscreen", "--window", "--aspect", "--filter", "--speed", "--start-at", "--terminal",
-             "--colors", "--colours", "--graphics", "--headless", "--iterations", "--screenshot", "--record",
-             "--frame-every", "-h", "--help", "--version" })
+             "--colors", "--colours", "--graphics", "--charset", "--headless", "--iterations", "--screenshot",
+             "--record", "--frame-every", "-h", "--help", "--version" })
         EXPECT_NE(hosts::usage_text().find(std::string(" ") + flag), std::string_view::npos) << flag;
     // And every name the help lists is one the parser knows.
     std::string_view help = hosts::usage_text();
@@ -159,6 +162,8 @@ TEST(Options, Errors)
         { "--headless", "--start-at", "10" },  // --iterations is the headless run's count
         { "--graphics", "kitty" },  // terminal only
         { "--terminal", "--graphics", "iterm" },
+        { "--terminal", "--charset", "latin1" },
+        { "--charset", "cp437" },  // terminal only
         { "--colors", "8" },
         { "--colors", "256" },  // terminal only
         { "--headless", "--terminal" },

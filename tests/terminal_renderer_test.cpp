@@ -545,36 +545,29 @@ TEST(TerminalFrames, ARedrawSendsEveryCellAgain)
     EXPECT_EQ(frame(writer, picture), "");
     writer.invalidate();
     EXPECT_EQ(frame(writer, picture), first);
-    writer.set_terminal_size(100, 50);
+    // One more column: the same place on the screen.
+    writer.set_terminal_size(81, 44);
     EXPECT_EQ(frame(writer, picture), first) << "a resize redraws";
-    writer.set_terminal_size(100, 50);
+    writer.set_terminal_size(81, 44);
     EXPECT_EQ(frame(writer, picture), "") << "the same size again does not";
 }
 
-TEST(TerminalFrames, ASmallTerminalShowsTheTopLeftAndAHint)
+TEST(TerminalFrames, ASmallTerminalShowsOneLineAskingForMore)
 {
     FrameWriter writer(ColourDepth::ansi16, palette);
-    writer.set_terminal_size(40, 20);
-    EXPECT_TRUE(writer.too_small());
-    EXPECT_EQ(writer.visible_columns(), 40);
-    EXPECT_EQ(writer.visible_rows(), 19);
     Picture picture {};
-    Cell const block { U'\u2588', 15 };
-    at(picture, 0, 39) = block;  // shown
-    at(picture, 0, 40) = block;  // beyond the last column
-    at(picture, 18, 0) = block;  // shown
-    at(picture, 19, 0) = block;  // the hint's line
-    std::string const sent = frame(writer, picture);
-    std::string const full_block = utf8(block.character);
-    EXPECT_EQ(sent,
-        std::string(begin) + "\x1b[0m\x1b[40m\x1b[H\x1b[2J" + "\x1b[39C\x1b[97m" + full_block + "\x1b[19H" + full_block
-            + "\x1b[20H\x1b[37mResize to at least 80x44 (now 40x20)" + std::string(end));
-
-    // A hint wider than the terminal is cut at its edge.
-    writer.set_terminal_size(12, 44);
-    std::string const narrow = frame(writer, picture);
-    EXPECT_NE(narrow.find("\x1b[44H\x1b[37mResize to at" + std::string(end)), std::string::npos) << narrow;
-    EXPECT_EQ(writer.visible_rows(), 43);
+    at(picture, 0, 0) = { U'\u2588', 15 };
+    at(picture, 42, 27) = { U't', 14 };
+    writer.set_terminal_size(40, 20);
+    EXPECT_EQ(frame(writer, picture),
+        std::string(begin) + "\x1b[0m\x1b[40m\x1b[H\x1b[2J" + "\x1b[37mPlease make the screen at least 80x24 (i"
+            + std::string(end))
+        << "cut at the screen's edge, no picture";
+    EXPECT_EQ(frame(writer, picture), "") << "drawn once";
+    writer.set_terminal_size(79, 30);
+    EXPECT_EQ(frame(writer, picture),
+        std::string(begin) + "\x1b[0m\x1b[40m\x1b[H\x1b[2J"
+            + "\x1b[37mPlease make the screen at least 80x24 (it is 79x30); a key ends" + std::string(end));
 }
 
 }  // namespace

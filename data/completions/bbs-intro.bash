@@ -8,7 +8,7 @@ _bbs_intro()
 
     local options="--banner --credit-line-1 --credit-line-2 --config
         --fullscreen --window --aspect --filter --speed --start-at --duration
-        --terminal --colors --colours --graphics --headless --iterations --screenshot --record
+        --terminal --colors --colours --graphics --charset --headless --iterations --screenshot --record
         --frame-every --frame-rate --scale --size --quiet --help -h --version --"
 
     # --option=value: complete the value after the equals sign.
@@ -34,6 +34,9 @@ _bbs_intro()
             return ;;
         --graphics)
             COMPREPLY=($(compgen -W 'auto sixel kitty cells' -- "$cur"))
+            return ;;
+        --charset)
+            COMPREPLY=($(compgen -W 'cp437 utf8' -- "$cur"))
             return ;;
         --colors | --colours)
             COMPREPLY=($(compgen -W '16 256 24bit' -- "$cur"))

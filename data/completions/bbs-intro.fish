@@ -21,6 +21,7 @@ complete -c bbs-intro -l terminal -d 'Draw the intro with text cells in this ter
 complete -c bbs-intro -l colors -x -a '16 256 24bit' -d 'Colour depth of the terminal'
 complete -c bbs-intro -l colours -x -a '16 256 24bit' -d 'Colour depth of the terminal'
 complete -c bbs-intro -l graphics -x -a 'auto sixel kitty cells' -d 'Pixels (sixel, kitty graphics) or text cells'
+complete -c bbs-intro -l charset -x -a 'cp437 utf8' -d 'Code page 437 for BBS terminals, or UTF-8'
 
 complete -c bbs-intro -l headless -d 'No display and no keyboard'
 complete -c bbs-intro -l iterations -x -d 'Main-loop iterations after the set-up'

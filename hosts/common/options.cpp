@@ -194,6 +194,11 @@ constexpr std::array graphics_choices {
     Choice<TerminalGraphics> { "cells", TerminalGraphics::cells },
 };
 
+constexpr std::array charset_choices {
+    Choice<TerminalCharset> { "cp437", TerminalCharset::cp437 },
+    Choice<TerminalCharset> { "utf8", TerminalCharset::utf8 },
+};
+
 constexpr int smallest_window_width = 64;
 constexpr int smallest_window_height = 35;
 constexpr int largest_window_side = 16384;
@@ -318,6 +323,17 @@ constexpr std::array option_table {
             },
         .shown_default
         = [](Options const& defaults) { return choice_text(defaults.terminal.graphics, graphics_choices); },
+    },
+    OptionRow {
+        .names = "--charset",
+        .value = "cp437|utf8",
+        .hosts = terminal,
+        .help = "code page 437 and the 16 ANSI-BBS colours, cells only, for BBS terminals; or UTF-8 (default: "
+                "utf8 when the locale's character set is UTF-8, else cp437)",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                return read_choice(parse.options.terminal.charset, text, "character set", charset_choices);
+            },
     },
     OptionRow {
         .names = "--speed",

@@ -8,11 +8,20 @@
 // ends: a key, a run-time error, a stop signal, the end of the input, or the
 // process exiting early (an atexit and a terminate handler restore too).
 // SIGTSTP from outside gives the terminal back, stops, and on SIGCONT takes
-// it again and redraws; SIGWINCH redraws at the new size. The size comes
-// from TIOCGWINSZ, the colour depth and Braille from --colors, COLORTERM and
-// TERM.
+// it again and redraws; SIGWINCH lays the picture out again for the new
+// size (screen_layout.h). The size comes from TIOCGWINSZ; where that tells
+// nothing, from a cursor-position report after moving to 999;999 (waiting
+// at most 250 ms), otherwise it is taken to be 80x25. The colour depth and
+// Braille come from --colors, COLORTERM and TERM.
 //
-// At the start, when the keys come from the terminal, it asks the terminal
+// The character set: UTF-8 as above, or code page 437 for ANSI-BBS
+// terminals (--charset, by default from the locale): cells only, the 16
+// ANSI colours, no questions at the start and no private modes but the
+// cursor's visibility, no alternate screen (the screen is left cleared and
+// the cursor shown at the top left instead).
+//
+// At the start, when the keys come from the terminal and the character set
+// is UTF-8, it asks the terminal
 // what it offers (terminal_queries.h) and waits at most 100 ms for the
 // answer: pixels for --graphics auto (kitty graphics first, then sixel;
 // never inside tmux or screen, which would have to pass them through), the
@@ -30,8 +39,12 @@
 // Keys come from standard input when it is the terminal, and from /dev/tty
 // when standard input is /dev/null or closed.
 //
-// Limits: the cell picture is not scaled, so a terminal smaller than 80x44
-// shows its top left part and a hint; the cleared screen takes palette
+// With a link of the caller's (terminal_link.h) none of the local terminal's
+// handling applies: the bytes go to the link's port, the keys come from its
+// descriptor, and its size is asked once a round of the run loop.
+//
+// Limits: the cell picture is not scaled; a screen smaller than 80x24 shows
+// one line asking for a larger one instead; the cleared screen takes palette
 // colour 0 only on terminals that erase with the current background (nearly
 // all do). The pixel picture is scaled to the terminal's pixel area; around
 // it the terminal keeps its own background. Pixels need the cell size in
@@ -49,14 +62,17 @@
 #include "hosts/terminal/terminal_renderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -73,7 +89,10 @@ namespace {
 using terminal::DescriptorPort;
 using terminal::FrameWriter;
 using terminal::KeyReader;
+using terminal::OutputPort;
 using terminal::Picture;
+using terminal::ScreenSize;
+using terminal::TerminalLink;
 using terminal::TerminalOutput;
 
 constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
@@ -89,6 +108,16 @@ constexpr std::string_view take_screen = "\x1b[?1049h\x1b[?25l";
 // Closes a frame a signal may have cut short, resets the attributes, shows
 // the cursor, and goes back to the normal screen and the saved cursor.
 constexpr std::string_view give_back_screen = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+// Code page 437 has no alternate screen to go to: the cursor is hidden,
+// and at the end the screen is left cleared, the attributes reset and the
+// cursor shown at the top left.
+constexpr std::string_view cp437_take_screen = "\x1b[?25l";
+constexpr std::string_view cp437_give_back_screen = "\x1b[0m\x1b[2J\x1b[1;1H\x1b[?25h";
+// How long the screen has to tell where the cursor is, when nothing else
+// tells its size.
+constexpr std::int64_t cursor_report_wait = 250'000'000;
+// 80x25 where no size is told at all.
+constexpr ScreenSize untold_size { 80, 25 };
 
 // Nanoseconds on the run loop's clock.
 std::int64_t monotonic_now()
@@ -104,11 +133,12 @@ struct TakenTerminal {
     bool raw_mode = false;
     int input = -1;
     termios saved {};
-    DescriptorPort* port = nullptr;
+    OutputPort* port = nullptr;
     TerminalOutput* output = nullptr;
     // What gives back the key modes and removes the images: written before
     // the screen goes back, as the kitty keyboard flags belong to a screen.
     std::string_view modes_off;
+    std::string_view screen_off = give_back_screen;
 };
 TakenTerminal g_terminal;
 std::terminate_handler g_previous_terminate = nullptr;
@@ -136,7 +166,7 @@ std::string give_terminal_back() noexcept
             g_terminal.screen_taken = false;
             // The key modes and images go first: the kitty keyboard flags
             // belong to a screen.
-            std::string const sequence = std::string(g_terminal.modes_off) + std::string(give_back_screen);
+            std::string const sequence = std::string(g_terminal.modes_off) + std::string(g_terminal.screen_off);
             why = g_terminal.output->give_back(sequence, g_terminal.port->now() + give_back_wait);
         }
         if (g_terminal.raw_mode) {
@@ -298,14 +328,29 @@ void ask_terminal(int input, terminal::AnswerReader& reader, std::string& early_
     early_bytes += reader.take_other_bytes(reader.complete());
 }
 
+// The local terminal's size; nothing when it does not tell.
+std::optional<ScreenSize> local_size()
+{
+    winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return std::nullopt;
+    return ScreenSize { size.ws_col, size.ws_row };
+}
+
 class TerminalHost final : public Host {
 public:
-    explicit TerminalHost(TerminalSettings const& settings)
-        : m_graphics_choice(settings.graphics)
+    TerminalHost(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link)
+        : m_local(!link)
+        , m_link(std::move(link))
+        , m_charset(choose_charset(settings.charset))
+        , m_graphics_choice(settings.graphics)
         , m_braille(terminal::terminal_has_braille(std::getenv("TERM")))
-        , m_writer(terminal::choose_colour_depth(settings.colours, std::getenv("COLORTERM"), std::getenv("TERM")),
-              display::default_palette)
+        , m_writer(m_charset == terminal::Charset::cp437
+                  ? terminal::ColourDepth::ansi16
+                  : terminal::choose_colour_depth(settings.colours, std::getenv("COLORTERM"), std::getenv("TERM")),
+              display::default_palette, m_charset)
     {
+        g_terminal.screen_off = cp437() ? cp437_give_back_screen : give_back_screen;
     }
 
     ~TerminalHost() override
@@ -317,6 +362,16 @@ public:
 
     bool open(std::string& reason) override
     {
+        if (!m_local) {
+            install_stop_signals();
+            install_last_resort_restore();
+            m_input = m_link->input_descriptor;
+            m_keyboard = m_input >= 0;
+            start_output();
+            take_terminal();
+            find_size();
+            return true;
+        }
         if (!standard_output_is_terminal()) {
             reason = "standard output is not a terminal";
             return false;
@@ -346,15 +401,23 @@ public:
         set_job_signal_handlers(true);
         if (keyboard >= 0 && tcgetattr(keyboard, &g_terminal.saved) == 0) {
             g_terminal.input = keyboard;
+            m_input = keyboard;
             m_keyboard = true;
         }
-        m_port = std::make_unique<DescriptorPort>(STDOUT_FILENO);
-        m_output = std::make_unique<TerminalOutput>(*m_port);
-        g_terminal.port = m_port.get();
-        g_terminal.output = m_output.get();
-        m_frame.reserve(256 * 1024);
+        auto port = std::make_unique<DescriptorPort>(STDOUT_FILENO);
+        m_descriptor_port = port.get();
+        m_link = std::make_unique<TerminalLink>();
+        m_link->output_descriptor = port->descriptor();
+        m_link->output = std::move(port);
+        m_link->input_descriptor = m_input;
+        m_link->size = local_size;
+        start_output();
         take_terminal();
-        if (m_keyboard && g_terminal.raw_mode) {
+        if (m_keyboard && g_terminal.raw_mode)
+            find_size();
+        // Code page 437 terminals are asked nothing else: they would print
+        // the questions.
+        if (m_keyboard && g_terminal.raw_mode && !cp437()) {
             terminal::AnswerReader reader;
             ask_terminal(g_terminal.input, reader, m_early_bytes);
             m_answers = reader.answers();
@@ -378,17 +441,19 @@ public:
     void abandon() override
     {
         give_terminal_back();
-        set_job_signal_handlers(false);
-        if (m_port)
-            m_port->restore();
+        if (m_local)
+            set_job_signal_handlers(false);
+        if (m_descriptor_port)
+            m_descriptor_port->restore();
     }
 
     int close(intro::IntroDriver const&, std::uint64_t) override
     {
         std::string const why = give_terminal_back();
-        set_job_signal_handlers(false);
-        if (m_port)
-            m_port->restore();
+        if (m_local)
+            set_job_signal_handlers(false);
+        if (m_descriptor_port)
+            m_descriptor_port->restore();
         if (!why.empty()) {
             write_standard_error("bbs-intro: cannot give the terminal back: " + why + "\n");
             return 1;
@@ -397,13 +462,37 @@ public:
     }
 
 private:
+    bool cp437() const { return m_charset == terminal::Charset::cp437; }
+
+    // The size when the link does not tell it: what the screen says in a
+    // cursor-position report, otherwise 80x25.
+    void find_size()
+    {
+        if (!(m_link->size && m_link->size()))
+            if (std::optional<ScreenSize> const reported = ask_cursor_report())
+                m_screen = *reported;
+        update_size();
+    }
+
+    std::optional<ScreenSize> ask_cursor_report();
+
+    void start_output()
+    {
+        m_output = std::make_unique<TerminalOutput>(*m_link->output);
+        g_terminal.port = m_link->output.get();
+        g_terminal.output = m_output.get();
+        m_frame.reserve(256 * 1024);
+    }
+
     void take_late_answers();
+    // Reads a chunk from a link that decodes its input.
+    void take_link_input();
     // Takes what the terminal has sent: late answers out, keys into `keys`.
     void read_keys(intro::KeyQueue& keys);
 
     void take_terminal()
     {
-        if (m_keyboard) {
+        if (m_keyboard && m_local) {
             termios raw = g_terminal.saved;
             cfmakeraw(&raw);
             raw.c_cc[VMIN] = 1;
@@ -412,7 +501,7 @@ private:
                 g_terminal.raw_mode = true;
         }
         g_terminal.screen_taken = true;
-        m_output->send(take_screen);
+        m_output->send(cp437() ? cp437_take_screen : take_screen);
         m_output->flush();
         set_modes();
         update_size();
@@ -441,6 +530,8 @@ private:
     void choose_graphics()
     {
         using terminal::GraphicsProtocol;
+        if (cp437())
+            return;
         std::optional<GraphicsProtocol> protocol;
         switch (m_graphics_choice) {
         case TerminalGraphics::cells:
@@ -467,16 +558,16 @@ private:
 
     void update_size()
     {
-        winsize size {};
-        // A terminal that does not tell its size is taken to be big enough.
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-            m_writer.set_terminal_size(terminal::picture_columns, terminal::picture_rows);
-            size = {};
-        } else {
-            m_writer.set_terminal_size(size.ws_col, size.ws_row);
-        }
+        std::optional<ScreenSize> const told = m_link->size ? m_link->size() : std::nullopt;
+        // A size not told (now) is the last one known.
+        if (told)
+            m_screen = *told;
+        m_writer.set_terminal_size(m_screen.columns, m_screen.rows);
         if (!m_graphics)
             return;
+        winsize size {};
+        if (!m_local || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+            size = {};
         int cell_width = size.ws_col ? size.ws_xpixel / size.ws_col : 0;
         int cell_height = size.ws_row ? size.ws_ypixel / size.ws_row : 0;
         if (cell_width == 0 || cell_height == 0) {
@@ -542,7 +633,10 @@ private:
         if (m_graphics && m_graphics->layout().width > 0) {
             m_graphics->write_frame(surface.pixels(), m_frame);
         } else {
-            terminal::render_picture(surface.pixels(), surface.palette(), m_braille, m_picture);
+            if (cp437())
+                terminal::render_cp437_picture(surface.pixels(), surface.palette(), m_picture);
+            else
+                terminal::render_picture(surface.pixels(), surface.palette(), m_braille, m_picture);
             m_writer.write_frame(m_picture, m_frame);
         }
         m_output->send(m_frame);
@@ -550,6 +644,14 @@ private:
         return true;
     }
 
+    // The local terminal, not a link given by the caller.
+    bool m_local;
+    std::unique_ptr<TerminalLink> m_link;
+    // The local link's port, whose descriptor's flags are given back.
+    DescriptorPort* m_descriptor_port = nullptr;
+    int m_input = -1;
+    terminal::Charset m_charset;
+    ScreenSize m_screen = untold_size;
     TerminalGraphics m_graphics_choice;
     bool m_braille;
     bool m_keyboard = false;
@@ -570,18 +672,79 @@ private:
     std::optional<std::uint64_t> m_drawn_change;
     std::int64_t m_next_frame = 0;
     FrameWriter m_writer;
-    std::unique_ptr<DescriptorPort> m_port;
     std::unique_ptr<TerminalOutput> m_output;
     KeyReader m_reader;
     Picture m_picture {};
     std::string m_frame;
 };
 
+std::optional<ScreenSize> TerminalHost::ask_cursor_report()
+{
+    if (m_input < 0)
+        return std::nullopt;
+    write_out(terminal::cursor_report_question);
+    std::string received;
+    std::int64_t const deadline = monotonic_now() + cursor_report_wait;
+    std::optional<ScreenSize> reported;
+    // A screen that sends a flood instead is not asked further.
+    constexpr std::size_t most_kept = 4096;
+    while (!reported && !stop_requested() && received.size() < most_kept) {
+        std::int64_t const wait = deadline - monotonic_now();
+        if (wait <= 0)
+            break;
+        timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
+            static_cast<long>(wait % nanoseconds_per_second) };
+        pollfd watched { m_input, POLLIN, 0 };
+        int const ready = ppoll(&watched, 1, &timeout, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (watched.revents & POLLIN) == 0)
+            break;
+        char bytes[256];
+        std::size_t const waiting = std::min(bytes_waiting(m_input), sizeof bytes);
+        if (waiting == 0)
+            break;
+        ssize_t const got = ::read(m_input, bytes, waiting);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        std::string_view const chunk(bytes, static_cast<std::size_t>(got));
+        if (m_link->decode_input)
+            m_link->decode_input(chunk, received);
+        else
+            received += chunk;
+        reported = terminal::take_cursor_report(received);
+    }
+    // Keys typed meanwhile are keys.
+    m_early_bytes += received;
+    return reported;
+}
+
 void TerminalHost::read_keys(intro::KeyQueue& keys)
 {
     take_late_answers();
-    TerminalInput input(g_terminal.input, m_early_bytes, !m_late_answers);
+    bool const decoded = static_cast<bool>(m_link->decode_input);
+    if (decoded)
+        take_link_input();
+    TerminalInput input(m_input, m_early_bytes, !m_late_answers && !decoded);
     m_reader.read_keys(input, monotonic_now(), keys);
+}
+
+void TerminalHost::take_link_input()
+{
+    // A chunk at a time, and only while the key reader has few bytes left:
+    // a flood stays in the descriptor.
+    constexpr std::size_t read_ahead = 512;
+    if (m_input < 0 || m_early_bytes.size() >= read_ahead)
+        return;
+    std::size_t const waiting = std::min(bytes_waiting(m_input), read_ahead - m_early_bytes.size());
+    if (waiting == 0)
+        return;
+    char bytes[read_ahead];
+    ssize_t const got = ::read(m_input, bytes, waiting);
+    if (got > 0)
+        m_link->decode_input(std::string_view(bytes, static_cast<std::size_t>(got)), m_early_bytes);
 }
 
 void TerminalHost::take_late_answers()
@@ -601,8 +764,8 @@ void TerminalHost::take_late_answers()
     constexpr std::size_t read_ahead = 64;
     if (m_early_bytes.size() < read_ahead) {
         char bytes[read_ahead];
-        std::size_t const waiting = std::min(bytes_waiting(g_terminal.input), read_ahead - m_early_bytes.size());
-        ssize_t const got = waiting > 0 ? ::read(g_terminal.input, bytes, waiting) : 0;
+        std::size_t const waiting = std::min(bytes_waiting(m_input), read_ahead - m_early_bytes.size());
+        ssize_t const got = waiting > 0 ? ::read(m_input, bytes, waiting) : 0;
         if (got > 0)
             m_late_answers->feed(std::string_view(bytes, static_cast<std::size_t>(got)));
     }
@@ -627,6 +790,13 @@ bool TerminalHost::poll(intro::KeyQueue& keys)
         m_frame_wanted = true;
     if (m_keyboard && !m_reader.done()) {
         read_keys(keys);
+    }
+    // A link's size may come with its input; a new one is a new layout.
+    if (!m_local) {
+        ScreenSize const before = m_screen;
+        update_size();
+        if (m_screen != before)
+            m_frame_wanted = true;
     }
     return !m_reader.input_ended();
 }
@@ -676,15 +846,15 @@ void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
     // An ending keystroke waiting for room needs no more bytes: the loop's
     // next round makes the room.
     bool const watch_keys = m_keyboard && !m_reader.done() && !m_reader.waiting_for_room();
-    pollfd watched[2] = { { watch_keys ? g_terminal.input : -1, POLLIN, 0 },
-        { m_output->pending() ? m_port->descriptor() : -1, POLLOUT, 0 } };
+    pollfd watched[2] = { { watch_keys ? m_input : -1, POLLIN, 0 },
+        { m_output->pending() ? m_link->output_descriptor : -1, POLLOUT, 0 } };
     int const ready = ppoll(watched, 2, &timeout, nullptr);
     if (ready > 0 && watch_keys && watched[0].revents != 0) {
         // A hang-up, or readable with nothing to read: once what is left
         // has been read, the input is over.
         bool const hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         bool const empty_read
-            = (watched[0].revents & POLLIN) != 0 && bytes_waiting(g_terminal.input) == 0 && m_early_bytes.empty();
+            = (watched[0].revents & POLLIN) != 0 && bytes_waiting(m_input) == 0 && m_early_bytes.empty();
         read_keys(keys);
         if (!m_reader.done() && (hung_up || empty_read))
             m_reader.end_input(keys);
@@ -693,9 +863,46 @@ void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
 
 }  // namespace
 
-std::unique_ptr<Host> make_terminal_host(TerminalSettings const& settings)
+bool locale_is_utf8()
 {
-    return std::make_unique<TerminalHost>(settings);
+    char const* const current = std::setlocale(LC_CTYPE, nullptr);
+    std::string const saved = current ? current : "C";
+    std::optional<bool> utf8;
+    if (std::setlocale(LC_CTYPE, "")) {
+        std::string_view const codeset = nl_langinfo(CODESET);
+        utf8 = codeset == "UTF-8";
+        std::setlocale(LC_CTYPE, saved.c_str());
+    }
+    if (utf8)
+        return *utf8;
+    // A locale that is not installed: what its name says.
+    for (char const* name : { "LC_ALL", "LC_CTYPE", "LANG" }) {
+        char const* const value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        std::string text(value);
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+terminal::Charset choose_charset(TerminalCharset choice)
+{
+    switch (choice) {
+    case TerminalCharset::utf8:
+        return terminal::Charset::utf8;
+    case TerminalCharset::cp437:
+        return terminal::Charset::cp437;
+    case TerminalCharset::automatic:
+        break;
+    }
+    return locale_is_utf8() ? terminal::Charset::utf8 : terminal::Charset::cp437;
+}
+
+std::unique_ptr<Host> make_terminal_host(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link)
+{
+    return std::make_unique<TerminalHost>(settings, std::move(link));
 }
 
 }  // namespace hosts

@@ -6,6 +6,7 @@
 
 #include "display/font_8x8.h"
 #include "hosts/keyboard/terminal_input_decoder.h"
+#include "hosts/terminal/ansi_art.h"
 
 #include <algorithm>
 #include <bit>
@@ -227,6 +228,16 @@ void render_picture(display::Raster const& raster, display::Palette const& palet
     }
 }
 
+void render_cp437_picture(display::Raster const& raster, display::Palette const& palette, Picture& picture)
+{
+    for (int row = 0; row < picture_rows; ++row) {
+        for (int column = 0; column < picture_columns; ++column) {
+            AnsiArtCell const cell = ansi_art_cell(raster, palette, row, column);
+            picture[static_cast<std::size_t>(row * picture_columns + column)] = { cell.code, cell.colour };
+        }
+    }
+}
+
 std::uint8_t nearest_indexed_colour(display::Rgb colour)
 {
     int best = 16;
@@ -295,20 +306,6 @@ bool terminal_has_braille(char const* term)
     return !(name == "linux" || name.starts_with("linux-"));
 }
 
-std::string size_hint(int columns, int rows)
-{
-    std::string hint = "Resize to at least ";
-    append_number(hint, picture_columns);
-    hint += 'x';
-    append_number(hint, picture_rows);
-    hint += " (now ";
-    append_number(hint, columns);
-    hint += 'x';
-    append_number(hint, rows);
-    hint += ')';
-    return hint;
-}
-
 std::size_t begin_synchronized(std::string& out)
 {
     out += synchronized_begin;
@@ -351,11 +348,23 @@ void append_utf8(std::string& out, char32_t character)
     }
 }
 
-FrameWriter::FrameWriter(ColourDepth depth, display::Palette const& palette)
+FrameWriter::FrameWriter(ColourDepth depth, display::Palette const& palette, Charset charset)
+    : m_charset(charset)
 {
+    if (charset == Charset::cp437) {
+        // Each colour in full, attributes reset first; set_colour shortens
+        // it where the bold attribute stays as it is.
+        for (std::size_t colour = 0; colour < m_foreground.size(); ++colour) {
+            m_foreground[colour] = colour >= 8 ? "\x1b[0;1;40;3" : "\x1b[0;40;3";
+            append_number(m_foreground[colour], ansi_foreground[colour & 7] - 30);
+            m_foreground[colour] += 'm';
+        }
+        m_background = "\x1b[0;40m";
+        return;
+    }
     for (std::size_t colour = 0; colour < m_foreground.size(); ++colour)
         m_foreground[colour] = "\x1b[" + sgr_colour(depth, palette, static_cast<std::uint8_t>(colour), false) + "m";
-    m_background = "\x1b[" + sgr_colour(depth, palette, 0, true) + "m";
+    m_background = "\x1b[0m\x1b[" + sgr_colour(depth, palette, 0, true) + "m";
 }
 
 void FrameWriter::set_terminal_size(int columns, int rows)
@@ -364,27 +373,21 @@ void FrameWriter::set_terminal_size(int columns, int rows)
         return;
     m_columns = columns;
     m_rows = rows;
+    m_layout = screen_layout({ columns, rows });
     m_shown_valid = false;
-}
-
-int FrameWriter::visible_columns() const
-{
-    return std::clamp(m_columns, 0, picture_columns);
-}
-
-int FrameWriter::visible_rows() const
-{
-    // A terminal too small keeps its last line for the hint.
-    if (too_small())
-        return std::clamp(m_rows - 1, 0, picture_rows);
-    return picture_rows;
 }
 
 void FrameWriter::move_cursor(int row, int column, std::string& out)
 {
     if (row == m_cursor_row && column == m_cursor_column)
         return;
-    if (row == m_cursor_row && column > m_cursor_column && m_cursor_column >= 0) {
+    if (m_charset == Charset::cp437) {
+        out += "\x1b[";
+        append_number(out, row + 1);
+        out += ';';
+        append_number(out, column + 1);
+        out += 'H';
+    } else if (row == m_cursor_row && column > m_cursor_column && m_cursor_column >= 0) {
         int const gap = column - m_cursor_column;
         out += "\x1b[";
         if (gap > 1)
@@ -404,15 +407,30 @@ void FrameWriter::move_cursor(int row, int column, std::string& out)
     m_cursor_column = column;
 }
 
+void FrameWriter::set_colour(std::uint8_t colour, std::string& out)
+{
+    if (colour == m_colour)
+        return;
+    if (m_charset == Charset::cp437 && m_colour >= 0 && (m_colour >= 8) == (colour >= 8)) {
+        out += "\x1b[3";
+        append_number(out, ansi_foreground[colour & 7] - 30);
+        out += 'm';
+    } else {
+        out += m_foreground[colour & 15];
+    }
+    m_colour = colour;
+}
+
 void FrameWriter::put_cell(Cell cell, int row, int column, std::string& out)
 {
     move_cursor(row, column, out);
     // A space shows only the background, whatever the foreground is.
-    if (cell.character != U' ' && cell.colour != m_colour) {
-        out += m_foreground[cell.colour & 15];
-        m_colour = cell.colour;
-    }
-    append_utf8(out, cell.character);
+    if (cell.character != U' ')
+        set_colour(cell.colour, out);
+    if (m_charset == Charset::cp437)
+        out += static_cast<char>(cell.character & 0xFF);
+    else
+        append_utf8(out, cell.character);
     // In the last column the cursor stays put with a wrap pending; where the
     // next character would go is then up to the terminal.
     if (column + 1 >= m_columns)
@@ -423,42 +441,48 @@ void FrameWriter::put_cell(Cell cell, int row, int column, std::string& out)
 
 void FrameWriter::write_frame(Picture const& picture, std::string& out)
 {
-    std::size_t const body = begin_synchronized(out);
+    bool const synchronized = m_charset == Charset::utf8;
+    std::size_t const body = synchronized ? begin_synchronized(out) : out.size();
     bool const full = !m_shown_valid;
     if (full) {
         // Reset the attributes, paint the whole screen in colour 0 (terminals
         // erase with the current background) and start from the top left.
-        out += "\x1b[0m";
         out += m_background;
-        out += "\x1b[H\x1b[2J";
+        out += m_charset == Charset::cp437 ? "\x1b[1;1H\x1b[2J" : "\x1b[H\x1b[2J";
         m_colour = -1;
         m_cursor_row = 0;
         m_cursor_column = 0;
     }
-    int const rows = visible_rows();
-    int const columns = visible_columns();
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            auto const index = static_cast<std::size_t>(row * picture_columns + column);
-            Cell const cell = picture[index];
-            // After the clear every cell is a space already.
-            if (full ? cell == Cell {} : cell == m_shown[index])
-                continue;
-            put_cell(cell, row, column, out);
+    if (m_layout.too_small) {
+        if (full && m_rows > 0 && m_columns > 0) {
+            std::string const message = too_small_message({ m_columns, m_rows });
+            // Not into the last cell of a one-line screen.
+            int const room = m_rows == 1 ? m_columns - 1 : m_columns;
+            set_colour(7, out);
+            out.append(message, 0, static_cast<std::size_t>(std::clamp(room, 0, static_cast<int>(message.size()))));
+            m_cursor_row = m_cursor_column = -1;
         }
-    }
-    if (full && too_small() && m_rows > 0) {
-        std::string const hint = size_hint(m_columns, m_rows);
-        int const length = std::min(static_cast<int>(hint.size()), m_columns);
-        move_cursor(m_rows - 1, 0, out);
-        out += m_foreground[7];
-        m_colour = 7;
-        out.append(hint, 0, static_cast<std::size_t>(length));
-        m_cursor_row = m_cursor_column = -1;
+    } else {
+        for (int line = 0; line < m_layout.row_count; ++line) {
+            int const row = m_layout.first_row + line;
+            int const screen_row = m_layout.top + line;
+            for (int column = 0; column < picture_columns; ++column) {
+                auto const index = static_cast<std::size_t>(row * picture_columns + column);
+                Cell const cell = picture[index];
+                // After the clear every cell is a space already.
+                if (full ? cell == Cell {} : cell == m_shown[index])
+                    continue;
+                int const screen_column = m_layout.left + column;
+                if (m_charset == Charset::cp437 && screen_row + 1 == m_rows && screen_column + 1 == m_columns)
+                    continue;
+                put_cell(cell, screen_row, screen_column, out);
+            }
+        }
     }
     m_shown = picture;
     m_shown_valid = true;
-    end_synchronized(out, body);
+    if (synchronized)
+        end_synchronized(out, body);
 }
 
 }  // namespace hosts::terminal

@@ -72,6 +72,7 @@
 
 #include "display/graphics_surface.h"
 #include "display/palette.h"
+#include "hosts/terminal/screen_layout.h"
 #include "hosts/terminal/terminal_settings.h"
 
 #include <array>
@@ -87,8 +88,10 @@ inline constexpr int picture_columns = 80;
 inline constexpr int picture_rows = 44;
 
 enum class ColourDepth { ansi16, indexed256, direct24 };
+enum class Charset { utf8, cp437 };
 
 struct Cell {
+    // Unicode; in a code page 437 picture, the byte.
     char32_t character = U' ';
     // The palette colour of the character; 0 for a space, whose colour does
     // not show.
@@ -136,6 +139,10 @@ std::optional<GlyphMatch> nearest_glyph_by_search(CellPixels const& cell);
 // The cell at 0-based `row` (0..43) and `column` (0..79).
 Cell render_cell(display::Raster const& raster, display::Palette const& palette, int row, int column, bool braille);
 void render_picture(display::Raster const& raster, display::Palette const& palette, bool braille, Picture& picture);
+// The picture in code page 437 bytes: each cell as the ANSI art export
+// makes it (ansi_art.h), a letter as itself, a star or a worn fragment as
+// the nearest of a few dot and block marks.
+void render_cp437_picture(display::Raster const& raster, display::Palette const& palette, Picture& picture);
 
 // Luminance of a colour, Rec. 709 weights scaled to integers.
 int luminance(display::Rgb colour);
@@ -155,18 +162,24 @@ ColourDepth choose_colour_depth(TerminalColours choice, char const* colorterm, c
 // The Linux console's font has no Braille patterns.
 bool terminal_has_braille(char const* term);
 
-// The line shown at the bottom of a terminal too small for the picture.
-std::string size_hint(int columns, int rows);
-
 // Turns pictures into escape sequences, sending only what changed. It keeps
 // a copy of what the terminal shows, where its cursor is and which colour is
 // selected, so that it moves the cursor only where the next changed cell is
-// not under it and never repeats a colour code. Every update is wrapped in
-// synchronized-output brackets (CSI ?2026h ... CSI ?2026l), so a terminal
-// that knows them shows whole frames only.
+// not under it and never repeats a colour code. The picture goes where the
+// screen layout puts it (screen_layout.h).
+//
+// UTF-8: every update is wrapped in synchronized-output brackets
+// (CSI ?2026h ... CSI ?2026l), so a terminal that knows them shows whole
+// frames only.
+//
+// Code page 437: the picture's characters are sent as bytes; the only
+// sequences are CSI row ; column H, SGR (0, 1 for the bright half, 30..37,
+// background 40) and CSI 2 J, which every ANSI-BBS terminal knows; and the
+// last cell of the screen's last row is never written, as writing it
+// scrolls many of them.
 class FrameWriter {
 public:
-    FrameWriter(ColourDepth depth, display::Palette const& palette);
+    FrameWriter(ColourDepth depth, display::Palette const& palette, Charset charset = Charset::utf8);
 
     // The terminal's size in cells. A change makes the next frame a full
     // redraw.
@@ -179,19 +192,19 @@ public:
     // `picture`; appends nothing when nothing visible changed.
     void write_frame(Picture const& picture, std::string& out);
 
-    bool too_small() const { return m_columns < picture_columns || m_rows < picture_rows; }
-    // The part of the picture drawn on a terminal of the current size.
-    int visible_columns() const;
-    int visible_rows() const;
+    ScreenLayout const& layout() const { return m_layout; }
 
 private:
     void move_cursor(int row, int column, std::string& out);
+    void set_colour(std::uint8_t colour, std::string& out);
     void put_cell(Cell cell, int row, int column, std::string& out);
 
+    Charset m_charset;
     std::array<std::string, 16> m_foreground;
     std::string m_background;
     int m_columns = picture_columns;
     int m_rows = picture_rows;
+    ScreenLayout m_layout = screen_layout({ picture_columns, picture_rows });
     Picture m_shown {};
     bool m_shown_valid = false;
     // 0-based; -1 when unknown (the cursor may stand past the last column

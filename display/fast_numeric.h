@@ -112,7 +112,10 @@ inline std::int16_t map_axis(double value, AxisMapping const& axis, bool& sure)
     // Exact: both are whole numbers in the same binade.
     double const nearest = sum - axis.rounder;
     constexpr double reach = 0.5 - 0x1p-35;
-    sure = sure & (std::fabs(product) < 16384.0) & (std::fabs(product - nearest) < reach);
+    // As numbers, so that the tests cost no branch.
+    unsigned const in_range = static_cast<unsigned>(std::fabs(product) < 16384.0);
+    unsigned const off_half = static_cast<unsigned>(std::fabs(product - nearest) < reach);
+    sure = (static_cast<unsigned>(sure) & in_range & off_half) != 0;
     return static_cast<std::int16_t>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(sum)));
 }
 

@@ -331,16 +331,18 @@ inline void GraphicsSurface::plot_pair(
 {
     if (m_screen_mode != graphics_mode_640x350)
         refuse_plot();
+    // Each test as a number, so that the four of them cost one branch.
     auto const holds = [this](MappedPoint const& kept, float x, float y) {
-        return (kept.mapping == m_mapping_generation) & (kept.x_bits == std::bit_cast<std::uint32_t>(x))
-            & (kept.y_bits == std::bit_cast<std::uint32_t>(y));
+        return static_cast<unsigned>(kept.mapping == m_mapping_generation)
+            & static_cast<unsigned>(kept.x_bits == std::bit_cast<std::uint32_t>(x))
+            & static_cast<unsigned>(kept.y_bits == std::bit_cast<std::uint32_t>(y));
     };
     PixelPoint first = kept1.pixel;
     PixelPoint second = kept2.pixel;
-    if (!(holds(kept1, x1, y1) & holds(kept2, x2, y2))) [[unlikely]] {
-        if (!holds(kept1, x1, y1))
+    if ((holds(kept1, x1, y1) & holds(kept2, x2, y2)) == 0) [[unlikely]] {
+        if (holds(kept1, x1, y1) == 0)
             first = map_point_apart(x1, y1);
-        if (!holds(kept2, x2, y2))
+        if (holds(kept2, x2, y2) == 0)
             second = map_point_apart(x2, y2);
     }
     plot_pixels(first, colour, second, colour);

@@ -18,7 +18,6 @@ constexpr std::int16_t fast_colour = 15;
 constexpr std::int16_t slow_colour = 8;
 constexpr std::int16_t scatter_colour = 15;
 constexpr std::int16_t erase_colour = 0;
-constexpr float sweeps_per_drift = 15.0f;
 // The stars that move, in pairs: 1 to 80 (81 only is scattered).
 constexpr float moving_stars = 80.0f;
 // The drift of the first sweeps, across and up, in world units per move.
@@ -172,23 +171,23 @@ StarField::Pair StarField::pair_afresh() const
     return { m_star_index, fast(), slow() };
 }
 
-inline StarField::Pair StarField::current_pair() const
-{
-    return m_moved_pair.star_index == m_star_index ? m_moved_pair : pair_afresh();
-}
-
 void StarField::draw_star_pair()
 {
     BBS_EXPECTS(m_star_x && m_star_y, "star_field.draw_star_pair");
-    auto const [index, f, s] = current_pair();
+    // The indices the move left, unless the index has changed since.
+    std::size_t f = m_moved_pair.fast;
+    std::size_t s = m_moved_pair.slow;
+    if (m_moved_pair.star_index != m_star_index) [[unlikely]] {
+        Pair const afresh = pair_afresh();
+        f = afresh.fast;
+        s = afresh.slow;
+    }
     m_surface.plot_pair_keeping(
         m_star_x[f], m_star_y[f], fast_colour, m_kept[f], m_star_x[s], m_star_y[s], slow_colour, m_kept[s]);
 }
 
-void StarField::reroll_drift()
+void StarField::reroll_drift_now()
 {
-    if (m_sweep_count != sweeps_per_drift)
-        return;
     // Each draw is held as a single before the sums are formed.
     float const a = next_random() * drift_draw_scale;
     float const b = next_random() * drift_draw_scale;

@@ -29,6 +29,8 @@ public:
     static constexpr std::uint32_t initial_random_state = 0x050000;
     // The tables' length: indices 0 to 81.
     static constexpr std::size_t kept_points = 82;
+    // The sweep count at which the drift changes (and the count restarts at 1).
+    static constexpr float sweeps_per_drift = 15.0f;
 
     explicit StarField(display::GraphicsSurface& surface, TableAllocator allocator = &allocate_table);
 
@@ -87,13 +89,14 @@ private:
         std::size_t fast = 0;
         std::size_t slow = 0;
     };
-    Pair current_pair() const;
     // The pair worked out afresh, when the index is no longer the one the
     // move left.
     Pair pair_afresh() const;
     // The erase of a star that has just left the window; not inline, as it
     // is seldom needed.
     void erase_at(float x, float y);
+    // The drift change itself, once its sweep has come.
+    void reroll_drift_now();
 
     display::GraphicsSurface& m_surface;
     TableAllocator m_allocator;
@@ -116,6 +119,14 @@ private:
     // was drawn needs no second mapping. Indexed like the tables.
     std::array<display::MappedPoint, kept_points> m_kept {};
 };
+
+// Called every iteration, and changes the drift once in 14 sweeps: the
+// test inline.
+inline void StarField::reroll_drift()
+{
+    if (m_sweep_count == sweeps_per_drift)
+        reroll_drift_now();
+}
 
 // The pair's indices: used twice an iteration, so inline.
 inline std::size_t StarField::fast() const

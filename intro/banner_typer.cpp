@@ -59,6 +59,7 @@ void BannerTyper::start_banner()
     m_colour_step_nearest = static_cast<double>(m_colour_step);
     m_column_base = static_cast<float>(banner_start_column(length) + length);
     work_out_cycle();
+    work_out_colour_cycle();
 }
 
 void BannerTyper::print_credit_lines()
@@ -129,15 +130,34 @@ void BannerTyper::work_out_cycle()
     }
 }
 
-[[gnu::always_inline]] inline void BannerTyper::colour_and_print(std::int16_t column)
+float BannerTyper::next_colour(float colour) const
 {
     // The quotient keeps its extended precision; the only rounding is the store.
-    std::optional<float> const colour = display::sum_to_float(m_colour_step_nearest, m_banner_colour);
-    m_banner_colour = colour ? *colour : colour_sum_plain();
-    if (m_banner_colour > colour_ceiling)
-        m_banner_colour = colour_restart;
+    std::optional<float> const sum = display::sum_to_float(m_colour_step_nearest, colour);
+    float const next = sum ? *sum : colour_sum_plain(colour);
+    return next > colour_ceiling ? colour_restart : next;
+}
+
+void BannerTyper::work_out_colour_cycle()
+{
+    m_colour_cycle_length = 0;
+    m_colour_at = outside_colour_cycle;
+    float colour = colour_restart;
+    for (std::size_t i = 0; i < colour_cycle_capacity; ++i) {
+        m_colour_cycle[i] = colour;
+        m_colour_numbers[i] = display::round_double_to_int16(colour);
+        colour = next_colour(colour);
+        if (colour == colour_restart) {
+            m_colour_cycle_length = i + 1;
+            return;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void BannerTyper::print(std::int16_t column, std::int16_t colour_number)
+{
     m_console.locate(banner_row, column);
-    m_console.set_text_colour(display::round_double_to_int16(m_banner_colour));
+    m_console.set_text_colour(colour_number);
     if (m_char == no_char)
         m_console.print_line({});
     else
@@ -156,7 +176,18 @@ void BannerTyper::banner_step()
     m_banner_pos = step.position;
     m_char = step.character;
     m_tail_length = step.tail_length;
-    colour_and_print(step.column);
+    std::int16_t colour_number = 0;
+    if (m_colour_at != outside_colour_cycle) {
+        m_colour_at = m_colour_at + 1 == m_colour_cycle_length ? 0 : m_colour_at + 1;
+        m_banner_colour = m_colour_cycle[m_colour_at];
+        colour_number = m_colour_numbers[m_colour_at];
+    } else {
+        m_banner_colour = next_colour(m_banner_colour);
+        if (m_banner_colour == colour_restart && m_colour_cycle_length != 0)
+            m_colour_at = 0;
+        colour_number = display::round_double_to_int16(m_banner_colour);
+    }
+    print(step.column, colour_number);
 }
 
 void BannerTyper::banner_step_plain()
@@ -168,12 +199,17 @@ void BannerTyper::banner_step_plain()
     m_tail_length = step.tail_length;
     if (m_cycle_length != 0)
         m_cycle_at = m_cycle_at + 1 == m_cycle_length ? 0 : m_cycle_at + 1;
-    colour_and_print(step.column);
+    m_banner_colour = next_colour(m_banner_colour);
+    if (m_colour_at != outside_colour_cycle)
+        m_colour_at = m_colour_at + 1 == m_colour_cycle_length ? 0 : m_colour_at + 1;
+    else if (m_banner_colour == colour_restart && m_colour_cycle_length != 0)
+        m_colour_at = 0;
+    print(step.column, display::round_double_to_int16(m_banner_colour));
 }
 
-float BannerTyper::colour_sum_plain() const
+float BannerTyper::colour_sum_plain(float colour) const
 {
-    return static_cast<float>(m_colour_step + display::Extended { m_banner_colour });
+    return static_cast<float>(m_colour_step + display::Extended { colour });
 }
 
 }  // namespace intro

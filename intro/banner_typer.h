@@ -78,6 +78,9 @@ public:
     // The length of the position's cycle banner_step takes its steps from
     // (0: none, every step is a plain one).
     std::size_t cycle_length() const { return m_cycle_length; }
+    // The length of the colour's cycle, from a restart at 1 to the next
+    // (0: none, every colour is summed).
+    std::size_t colour_cycle_length() const { return m_colour_cycle_length; }
 
     ByteString const& banner_text() const { return m_banner_text; }
     // The tail and the character are kept in place, as a length and a
@@ -107,9 +110,12 @@ private:
     void work_out_cycle();
     // The colour's sum by the 64-bit arithmetic, where sum_to_float cannot
     // be sure; not inline, so that the step keeps few registers.
-    [[gnu::noinline]] float colour_sum_plain() const;
-    // The colour and the print, the same in both kinds of step.
-    void colour_and_print(std::int16_t column);
+    [[gnu::noinline]] float colour_sum_plain(float colour) const;
+    // The colour after `colour`: the sum, and the restart past 15.
+    float next_colour(float colour) const;
+    void work_out_colour_cycle();
+    // The print of the step, in `colour_number`.
+    void print(std::int16_t column, std::int16_t colour_number);
 
     display::TextConsole& m_console;
     BannerTexts m_texts;
@@ -130,6 +136,16 @@ private:
     std::array<CycleStep, cycle_capacity> m_cycle {};
     std::size_t m_cycle_length = 0;
     std::size_t m_cycle_at = 0;
+    // The colour's cycle: each value from a restart at 1 to the last one
+    // before the next restart, with its colour number. Once the colour is 1
+    // it follows these exactly; m_colour_at is the one it holds, or
+    // outside_colour_cycle before it first comes to 1.
+    static constexpr std::size_t colour_cycle_capacity = 6144;
+    static constexpr std::size_t outside_colour_cycle = colour_cycle_capacity;
+    std::array<float, colour_cycle_capacity> m_colour_cycle {};
+    std::array<std::int16_t, colour_cycle_capacity> m_colour_numbers {};
+    std::size_t m_colour_cycle_length = 0;
+    std::size_t m_colour_at = outside_colour_cycle;
 };
 
 }  // namespace intro

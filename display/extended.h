@@ -83,7 +83,6 @@ public:
     static constexpr Extended quiet_nan() { return special(Kind::nan, false); }
 
     constexpr bool is_zero() const { return kind() == Kind::zero; }
-    constexpr bool is_finite() const { return kind() == Kind::zero || kind() == Kind::finite; }
     constexpr bool is_infinite() const { return kind() == Kind::infinite; }
     constexpr bool is_nan() const { return kind() == Kind::nan; }
     constexpr bool sign_bit() const { return (m_info >> 63) != 0; }

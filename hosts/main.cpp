@@ -16,6 +16,7 @@
 #endif
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -32,30 +33,46 @@ int run(int argc, char** argv)
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     hosts::ParseResult parsed = hosts::parse_options(arguments);
     if (auto const* first = std::get_if<hosts::Options>(&parsed)) {
-        // The config file comes under the command line.
-        bool const named = !first->config_path.empty();
-        std::string const path = named
-            ? first->config_path
-            : hosts::default_config_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-        if (!path.empty()) {
-            auto const read = hosts::read_config_file(path, named);
+        // The config files come under the command line: a file named with
+        // --config, or else the system-wide one and then the user's.
+        std::vector<hosts::ConfigFile> configs;
+        if (!first->config_path.empty()) {
+            auto read = hosts::read_config_file(first->config_path, true);
             if (auto const* error = std::get_if<hosts::ConfigReadError>(&read)) {
                 hosts::write_standard_error("bbs-intro: " + error->message + "\n");
                 return 2;
             }
-            if (auto const& config = std::get<std::optional<hosts::ConfigFile>>(read))
-                parsed = hosts::parse_options(arguments, &*config);
+            configs.push_back(std::move(*std::get<std::optional<hosts::ConfigFile>>(read)));
+        } else {
+            // A default file that cannot be read is passed over, as a
+            // missing one is, with a line to say so.
+            auto const take = [&](std::string const& path) {
+                auto read = hosts::read_config_file(path, false);
+                if (auto const* error = std::get_if<hosts::ConfigReadError>(&read)) {
+                    hosts::write_standard_error("bbs-intro: " + error->message + " (config file passed over)\n");
+                    return true;
+                }
+                auto& config = std::get<std::optional<hosts::ConfigFile>>(read);
+                if (!config)
+                    return false;
+                configs.push_back(std::move(*config));
+                return true;
+            };
+            for (std::string const& path : hosts::system_config_paths(std::getenv("XDG_CONFIG_DIRS"))) {
+                if (take(path))
+                    break;
+            }
+            if (std::string const path
+                = hosts::default_config_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+                !path.empty())
+                take(path);
         }
+        if (!configs.empty())
+            parsed = hosts::parse_options(arguments, configs);
     }
     if (std::holds_alternative<hosts::ShowHelp>(parsed) || std::holds_alternative<hosts::ShowVersion>(parsed)) {
         bool const help = std::holds_alternative<hosts::ShowHelp>(parsed);
-        if (hosts::write_standard_output(help ? hosts::usage_text() : hosts::version_text()))
-            return 0;
-        // Asked for and not delivered: a script must not take it as shown.
-        int const error = errno;
-        hosts::write_standard_error(std::string("bbs-intro: cannot write the ") + (help ? "help" : "version") + ": "
-            + std::strerror(error) + "\n");
-        return 1;
+        return hosts::write_asked_text(help ? hosts::usage_text() : hosts::version_text(), help ? "help" : "version");
     }
     if (auto const* error = std::get_if<hosts::OptionError>(&parsed)) {
         hosts::write_standard_error(
@@ -147,6 +164,10 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     std::set_terminate(on_terminate);
+    // A file size limit makes a write fail with EFBIG, reported as any
+    // failed write is, rather than killing the process with a temporary
+    // file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Memory that runs out for the hosts' own work (the options, a host's
     // buffers) ends the run with one line, never an abort; whatever the host
     // took is given back as its destructor runs on the way out.

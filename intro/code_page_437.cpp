@@ -3,7 +3,6 @@
 #include "intro/utf8.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace intro {
 
@@ -46,8 +45,7 @@ std::array<char32_t, 256> const code_page_437 = {
 
 namespace {
 
-// Characters accepted for a byte besides its own form.
-constexpr std::pair<char32_t, std::uint8_t> look_alikes[] = {
+constexpr LookAlike look_alikes[] = {
     { 0x03B2, 0xE1 },  // Greek small beta, for the sharp s
     { 0x2211, 0xE4 },  // n-ary summation, for capital sigma
     { 0x03BC, 0xE6 },  // Greek small mu, for the micro sign
@@ -57,10 +55,7 @@ constexpr std::pair<char32_t, std::uint8_t> look_alikes[] = {
     { 0x2208, 0xEE },  // element of, for small epsilon
 };
 
-struct Entry {
-    char32_t character;
-    std::uint8_t byte;
-};
+using Entry = LookAlike;
 
 // Every form and look-alike, sorted by character, for a binary search.
 struct ReverseTable {
@@ -71,9 +66,9 @@ struct ReverseTable {
         std::size_t n = 0;
         for (unsigned byte = 1; byte < 256; ++byte)
             entries[n++] = { code_page_437[byte], static_cast<std::uint8_t>(byte) };
-        for (auto const& [character, byte] : look_alikes)
-            if (character != code_page_437[byte])
-                entries[n++] = { character, byte };
+        for (LookAlike const& look_alike : look_alikes)
+            if (look_alike.character != code_page_437[look_alike.byte])
+                entries[n++] = look_alike;
         std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n),
             [](Entry a, Entry b) { return a.character < b.character; });
         size = n;
@@ -101,6 +96,8 @@ std::string code_point_name(char32_t character)
 }
 
 }  // namespace
+
+std::span<LookAlike const> const code_page_437_look_alikes { look_alikes };
 
 std::optional<std::uint8_t> code_page_437_byte(char32_t character)
 {

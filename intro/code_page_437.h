@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,18 @@ namespace intro {
 // The form of each byte, as a Unicode code point; 0 for byte 0x00.
 extern std::array<char32_t, 256> const code_page_437;
 
-// The byte whose form is `character`, if there is one. Control characters
-// have none.
+// The look-alikes: characters that are not code page 437's own forms but
+// that a byte's glyph shows as well, each accepted for that byte wherever a
+// character becomes a byte (texts to show, characters typed). The one list
+// of them.
+struct LookAlike {
+    char32_t character;
+    std::uint8_t byte;
+};
+extern std::span<LookAlike const> const code_page_437_look_alikes;
+
+// The byte whose form is `character`, or for which it is a look-alike, if
+// there is one. Control characters have none.
 std::optional<std::uint8_t> code_page_437_byte(char32_t character);
 
 // A text turned into code page 437, or the reason it cannot be shown.

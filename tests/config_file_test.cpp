@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,22 @@ TEST(ConfigFile, DefaultPath)
     EXPECT_EQ(hosts::default_config_path(nullptr, "/home/a"), "/home/a/.config/bbs-intro/config");
     EXPECT_EQ(hosts::default_config_path("", ""), "");
     EXPECT_EQ(hosts::default_config_path(nullptr, nullptr), "");
+    // Nor is a relative HOME a home: the file would move with the
+    // directory the program starts in.
+    EXPECT_EQ(hosts::default_config_path(nullptr, "home/a"), "");
+    EXPECT_EQ(hosts::default_config_path("rel", "."), "");
+}
+
+TEST(ConfigFile, SystemPaths)
+{
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(hosts::system_config_paths(nullptr), Paths { "/etc/xdg/bbs-intro/config" });
+    EXPECT_EQ(hosts::system_config_paths(""), Paths { "/etc/xdg/bbs-intro/config" });
+    EXPECT_EQ(hosts::system_config_paths("/kiosk:/etc/xdg"),
+        (Paths { "/kiosk/bbs-intro/config", "/etc/xdg/bbs-intro/config" }));
+    // Relative and empty entries are no places; with none left, the default.
+    EXPECT_EQ(hosts::system_config_paths("rel::/opt/xdg"), Paths { "/opt/xdg/bbs-intro/config" });
+    EXPECT_EQ(hosts::system_config_paths("rel:"), Paths { "/etc/xdg/bbs-intro/config" });
 }
 
 struct ConfigFileFixture : test_support::ScratchDirectory {

@@ -137,6 +137,61 @@ TEST_F(RunStatus, FollowsHowTheRunEnded)
     }
 }
 
+TEST_F(RunStatus, AskedForTextIsOneWhenItCannotBeWritten)
+{
+    struct Case {
+        char const* what;
+        char const* output;  // opened as standard output; null: closed
+        int expected_status;
+    };
+    Case const cases[] = {
+        { "a file", nullptr, 0 },  // the fixture's file
+        { "a full device", "/dev/full", 1 },
+        { "closed", "", 1 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        int const saved_error = dup(STDERR_FILENO);
+        char error_path[] = "/tmp/bbs-asked-text-XXXXXX";
+        int const error_file = mkstemp(error_path);
+        ASSERT_GE(error_file, 0);
+        dup2(error_file, STDERR_FILENO);
+        ::close(error_file);
+        int const fixture_output = dup(STDOUT_FILENO);
+        if (c.output && *c.output) {
+            int const device = ::open(c.output, O_WRONLY);
+            ASSERT_GE(device, 0);
+            dup2(device, STDOUT_FILENO);
+            ::close(device);
+        } else if (c.output) {
+            ::close(STDOUT_FILENO);
+        }
+
+        int const status = hosts::write_asked_text("Usage: bbs-intro\n", "help");
+
+        dup2(fixture_output, STDOUT_FILENO);
+        ::close(fixture_output);
+        dup2(saved_error, STDERR_FILENO);
+        ::close(saved_error);
+        std::string said;
+        if (std::FILE* file = std::fopen(error_path, "rb")) {
+            for (int ch; (ch = std::fgetc(file)) != EOF;)
+                said += static_cast<char>(ch);
+            std::fclose(file);
+        }
+        unlink(error_path);
+
+        EXPECT_EQ(status, c.expected_status);
+        if (c.expected_status == 0) {
+            EXPECT_EQ(output(), "Usage: bbs-intro\n");
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(said.rfind("bbs-intro: cannot write the help: ", 0), 0u) << said;
+            EXPECT_EQ(said.back(), '\n');
+        }
+    }
+}
+
 TEST_F(RunStatus, IsOneWhenTheReportCannotBeWritten)
 {
     int const full = open("/dev/full", O_WRONLY);

@@ -243,3 +243,81 @@ TEST(GifFrameDelays, PlayableIntervalsAreWhatTheOptionsAccept)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GifLayout, WholeFactorsCentredOnBlack)
+{
+    struct Case {
+        hosts::window::Size size;
+        hosts::GifLayout layout;
+    };
+    Case const cases[] = {
+        { { 640, 350 }, {} },
+        // The 4:3 picture of 1400x1050 takes 2 by 3 whole.
+        { { 1400, 1050 }, { { 1400, 1050 }, { 60, 0, 1280, 1050 }, 2, 3 } },
+        // 1440x1080 of 4:3 inside, also 2 by 3.
+        { { 1920, 1080 }, { { 1920, 1080 }, { 320, 15, 1280, 1050 }, 2, 3 } },
+        { { 2800, 2100 }, { { 2800, 2100 }, { 120, 0, 2560, 2100 }, 4, 6 } },
+        // Too small for a factor of 2 down: 1 by 1, the raster on black.
+        { { 700, 600 }, { { 700, 600 }, { 30, 125, 640, 350 }, 1, 1 } },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(hosts::gif_layout(c.size), c.layout) << c.size.width << "x" << c.size.height;
+}
+
+TEST_F(GifFixture, AScaledRecordingComposesToBlocksOfTheRasters)
+{
+    hosts::GifLayout const layout = hosts::gif_layout({ 1400, 1050 });
+    std::vector<display::Raster> rasters(3);
+    rasters[0][0] = 15;
+    rasters[0][349 * 640 + 639] = 6;
+    rasters[1] = rasters[0];
+    rasters[1][100 * 640 + 200] = 9;
+    rasters[2] = rasters[1];
+    rasters[2][0] = 0;
+    rasters[2][5 * 640 + 7] = 12;
+    std::string const path = (directory / "scaled.gif").string();
+    hosts::GifRecorder recorder;
+    ASSERT_EQ(recorder.open(path, display::default_palette, hosts::GifFrameDelays(10, 250), layout), "");
+    for (auto const& raster : rasters)
+        ASSERT_EQ(recorder.add_frame(raster), "");
+    ASSERT_EQ(recorder.finish(), "");
+
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    EXPECT_EQ(gif->SWidth, 1400);
+    EXPECT_EQ(gif->SHeight, 1050);
+    EXPECT_EQ(gif->AspectByte, 0) << "square pixels";
+    ASSERT_EQ(gif->ImageCount, 3);
+    std::vector<std::uint8_t> composed(1400 * 1050, 0xFF);
+    for (int frame = 0; frame < gif->ImageCount; ++frame) {
+        SavedImage const& image = gif->SavedImages[frame];
+        GraphicsControlBlock control {};
+        DGifSavedExtensionToGCB(gif, frame, &control);
+        GifImageDesc const& desc = image.ImageDesc;
+        if (frame == 0) {
+            EXPECT_TRUE(desc.Left == 0 && desc.Top == 0 && desc.Width == 1400 && desc.Height == 1050);
+        }
+        for (int y = 0; y < desc.Height; ++y)
+            for (int x = 0; x < desc.Width; ++x) {
+                GifByteType const bits = image.RasterBits[y * desc.Width + x];
+                if (bits != control.TransparentColor)
+                    composed[static_cast<std::size_t>((desc.Top + y) * 1400 + desc.Left + x)] = bits;
+            }
+        display::Raster const& raster = rasters[static_cast<std::size_t>(frame)];
+        int wrong = 0;
+        for (int y = 0; y < 1050; ++y)
+            for (int x = 0; x < 1400; ++x) {
+                bool const inside = x >= 60 && x < 1340;
+                std::uint8_t const expected = inside ? raster[static_cast<std::size_t>(y / 3 * 640 + (x - 60) / 2)] : 0;
+                wrong += composed[static_cast<std::size_t>(y * 1400 + x)] != expected ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0) << "frame " << frame;
+    }
+    DGifCloseFile(gif, &error);
+}
+
+}  // namespace

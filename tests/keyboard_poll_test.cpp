@@ -1,10 +1,12 @@
 // The keyboard poll: what each kind of keystroke gives, that a poll takes at
 // most one keystroke, and the redirected-input mode.
+#include "hosts/keyboard/pc_keyboard.h"
 #include "intro/keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,21 +61,72 @@ TEST(PollKey, ResultForEachKindOfKeystroke)
     }
 }
 
-TEST(PollKey, ReportedScanCodes)
+// The keystrokes without a character code that the PC keyboard gives for
+// `key` under every combination of Shift, Ctrl and Alt.
+std::vector<PcKeystroke> extended_keystrokes(keyboard::PhysicalKey key)
 {
-    std::vector<int> reported;
+    std::vector<PcKeystroke> found;
+    for (int held = 0; held < 8; ++held) {
+        keyboard::Modifiers const modifiers {
+            .shift = (held & 1) != 0, .ctrl = (held & 2) != 0, .alt = (held & 4) != 0
+        };
+        if (auto const keystroke = keyboard::translate_key(key, modifiers);
+            keystroke && (keystroke->char_code == 0 || keystroke->char_code == 0xE0))
+            found.push_back(*keystroke);
+    }
+    return found;
+}
+
+bool reported(PcKeystroke key)
+{
+    return intro::is_reported_scan_code(key.scan_code);
+}
+
+TEST(PollKey, ReportsTheExtendedKeysOfTheFirstPcKeyboardServices)
+{
+    using keyboard::PhysicalKey;
+    // Every reported scan code is one that some key gives.
+    std::vector<bool> given(256, false);
+    for (std::size_t key = 0; key < keyboard::physical_key_count; ++key)
+        for (PcKeystroke const keystroke : extended_keystrokes(static_cast<PhysicalKey>(key)))
+            given[keystroke.scan_code] = true;
     for (int scan = 0; scan < 256; ++scan)
-        if (intro::is_reported_scan_code(static_cast<std::uint8_t>(scan)))
-            reported.push_back(scan);
-    std::vector<int> expected = { 3 };
-    for (auto const& [low, high] : { std::pair { 15, 25 }, { 30, 38 }, { 44, 50 }, { 59, 68 }, { 71, 73 } })
-        for (int scan = low; scan <= high; ++scan)
-            expected.push_back(scan);
-    expected.push_back(75);
-    expected.push_back(77);
-    for (int scan = 79; scan <= 140; ++scan)
-        expected.push_back(scan);
-    EXPECT_EQ(reported, expected);
+        EXPECT_TRUE(!intro::is_reported_scan_code(static_cast<std::uint8_t>(scan)) || given[scan]) << scan;
+
+    // Alt with a letter or a digit, F1 to F12 with any modifier, and the
+    // cursor and editing keys: reported.
+    std::vector<PhysicalKey> always { PhysicalKey::f1, PhysicalKey::f10, PhysicalKey::f11, PhysicalKey::f12 };
+    for (int i = 0; i < 26; ++i)
+        always.push_back(static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::a) + i));
+    for (int i = 0; i < 10; ++i)
+        always.push_back(static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::digit_1) + i));
+    for (PhysicalKey const key : always) {
+        SCOPED_TRACE(static_cast<int>(key));
+        for (PcKeystroke const keystroke : extended_keystrokes(key))
+            EXPECT_TRUE(reported(keystroke)) << "scan code " << int(keystroke.scan_code);
+    }
+    for (PhysicalKey const key : { PhysicalKey::home, PhysicalKey::up, PhysicalKey::page_up, PhysicalKey::left,
+             PhysicalKey::right, PhysicalKey::end, PhysicalKey::down, PhysicalKey::page_down, PhysicalKey::insert,
+             PhysicalKey::delete_key }) {
+        std::optional<PcKeystroke> const plain = keyboard::translate_key(key, {});
+        ASSERT_TRUE(plain);
+        EXPECT_TRUE(reported(*plain)) << static_cast<int>(key);
+    }
+    // What only the later keyboards' services added is passed over: Alt
+    // with punctuation, Backspace, Enter or Esc, and Ctrl with Up, Down,
+    // Insert or Delete.
+    for (PhysicalKey const key :
+        { PhysicalKey::left_bracket, PhysicalKey::semicolon, PhysicalKey::apostrophe, PhysicalKey::grave,
+            PhysicalKey::comma, PhysicalKey::slash, PhysicalKey::backspace, PhysicalKey::enter, PhysicalKey::escape }) {
+        std::optional<PcKeystroke> const with_alt = keyboard::translate_key(key, { .alt = true });
+        ASSERT_TRUE(with_alt) << static_cast<int>(key);
+        EXPECT_FALSE(reported(*with_alt)) << static_cast<int>(key);
+    }
+    for (PhysicalKey const key : { PhysicalKey::up, PhysicalKey::down, PhysicalKey::insert, PhysicalKey::delete_key }) {
+        std::optional<PcKeystroke> const with_ctrl = keyboard::translate_key(key, { .ctrl = true });
+        ASSERT_TRUE(with_ctrl) << static_cast<int>(key);
+        EXPECT_FALSE(reported(*with_ctrl)) << static_cast<int>(key);
+    }
 }
 
 TEST(PollKey, TakesAtMostOneKeystrokeAndNeverWaits)

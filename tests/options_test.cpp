@@ -249,6 +249,9 @@ TEST(Options, ShareOutputsAndVideo)
     EXPECT_EQ(sized.headless.share_size, (std::pair { 1920, 1440 }));
     EXPECT_EQ(sized.headless.frames_per_second, 60u);
     EXPECT_FALSE(options_of({ "--headless", "--scale", "none" }).headless.share_size.has_value());
+    EXPECT_EQ(options_of({ "--headless", "--scale", "4:3", "--record", "x.gif" }).headless.share_size,
+        (std::pair { 1400, 1050 }))
+        << "a GIF to post is scaled too";
     EXPECT_EQ(options_of({ "--headless", "--size", "1001x701", "--screenshot", "x.png" }).headless.share_size,
         (std::pair { 1001, 701 }));
     EXPECT_EQ(options_of({ "--headless", "--size", "4096x4096", "--record", "x.mp4" }).headless.share_size,
@@ -269,11 +272,15 @@ TEST(Options, ShareOutputsAndVideo)
             "a video is at most 4096 pixels a side (--size 4098x3072); a screenshot can be up to 8192x8192" },
         { { "--headless", "--size", "4096x4098", "--record", "x.webm" },
             "a video is at most 4096 pixels a side (--size 4096x4098); a screenshot can be up to 8192x8192" },
-        { { "--headless", "--scale", "4:3", "--record", "x.gif" },
-            "--scale is for the screenshot and MP4 and WebM recordings; a GIF keeps the raster" },
         { { "--headless", "--frame-rate", "60", "--record", "x.gif" }, "--frame-rate is for MP4 and WebM recordings" },
         { { "--headless", "--frame-every", "5", "--record", "x.webm" },
             "--frame-every is for GIF recordings; a video's frames come at --frame-rate" },
+        { { "--headless", "--record", "x.mkv" },
+            "--record 'x.mkv': unknown kind of recording (known: .gif, .mp4, .webm, .ans, .cast)" },
+        { { "--headless", "--record", "intro" },
+            "--record 'intro': unknown kind of recording (known: .gif, .mp4, .webm, .ans, .cast)" },
+        { { "--headless", "--record", "x.gif.part" },
+            "--record 'x.gif.part': unknown kind of recording (known: .gif, .mp4, .webm, .ans, .cast)" },
         { { "--headless", "--frame-rate", "30" }, "invalid frame rate '30' (expected 50 or 60)" },
         { { "--scale", "4:3" }, "--scale needs --headless" },
     };
@@ -321,6 +328,81 @@ TEST(Options, ConfigFileUnderTheCommandLine)
     auto const empty = parse_with_config({}, "credit-line-1 = \"\"\n");
     ASSERT_EQ(error_of(empty), "(no error)");
     EXPECT_TRUE(std::get<hosts::Options>(empty).texts.credit_line_1.empty());
+}
+
+// A `#` after a blank, outside quotes, starts a comment; anywhere else it
+// is part of the value.
+TEST(Options, ConfigFileCommentsAfterTheValue)
+{
+    struct Case {
+        std::string line;
+        std::string_view banner;
+    };
+    Case const cases[] = {
+        { "banner = HELLO # my board", "HELLO" },
+        { "banner = HELLO\t# tab before it", "HELLO" },
+        { "banner = BBS#1", "BBS#1" },
+        { "banner = \"BBS #1\"", "BBS #1" },
+        { "banner = \"BBS #1\" # and a comment", "BBS #1" },
+        { "banner = \"  spaced  \"   # kept inside quotes", "  spaced  " },
+        { "banner=#1 BBS", "#1 BBS" },
+        { "banner = a # b # c", "a" },
+    };
+    for (Case const& c : cases) {
+        auto const parsed = parse_with_config({}, c.line + "\n");
+        ASSERT_EQ(error_of(parsed), "(no error)") << c.line;
+        EXPECT_EQ(std::get<hosts::Options>(parsed).texts.banner.view(), c.banner) << c.line;
+    }
+    // A value that is only a comment is no value.
+    EXPECT_EQ(error_of(parse_with_config({}, "aspect = # none\n")),
+        "/home/sysop/.config/bbs-intro/config:1: 'aspect' needs a value");
+}
+
+// Several files: each wins over the ones before it, the command line over
+// all; an error names the file it is in.
+TEST(Options, SystemAndUserConfigFiles)
+{
+    std::vector<hosts::ConfigFile> const files = {
+        { "/etc/xdg/bbs-intro/config", "banner = KIOSK\nspeed = 100\ncredit-line-1 = system\n" },
+        { "/home/sysop/.config/bbs-intro/config", "speed = 50\n" },
+    };
+    auto const parsed = hosts::parse_options({ "--credit-line-1", "mine" }, files);
+    ASSERT_EQ(error_of(parsed), "(no error)");
+    auto const& options = std::get<hosts::Options>(parsed);
+    EXPECT_EQ(options.texts.banner.view(), "KIOSK");
+    EXPECT_EQ(options.run.iterations_per_second, 50u);
+    EXPECT_EQ(options.texts.credit_line_1.view(), "mine");
+    std::vector<hosts::ConfigFile> const bad = { { "/etc/xdg/bbs-intro/config", "speed = 1\nspeeed = 2\n" },
+        { "/home/sysop/.config/bbs-intro/config", "speed = 50\n" } };
+    EXPECT_EQ(error_of(hosts::parse_options({}, bad)), "/etc/xdg/bbs-intro/config:2: unknown key 'speeed'");
+}
+
+// A size in the config file suits screenshots; where it does not suit a
+// video, the refusal names the file's line, never an option the user did
+// not type. The command line's own size is named as --size.
+TEST(Options, AConfigFileSizeAVideoCannotTakeNamesItsLine)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string text;
+        std::string_view message;
+    };
+    Case const cases[] = {
+        { { "--headless", "--record", "x.mp4" }, "speed = 100\nsize = 8192x8192\n",
+            "/home/sysop/.config/bbs-intro/config:2: a video is at most 4096 pixels a side (size = 8192x8192); a "
+            "screenshot can be up to 8192x8192" },
+        { { "--headless", "--record", "x.webm" }, "size = 1401x1051\n",
+            "/home/sysop/.config/bbs-intro/config:1: a video needs an even width and height (size = 1401x1051)" },
+        { { "--headless", "--record", "x.mp4", "--size", "1401x1051" }, "size = 8192x8192\n",
+            "a video needs an even width and height (--size 1401x1051)" },
+        // The command line's size wins, and suits.
+        { { "--headless", "--record", "x.mp4", "--size", "1400x1050" }, "size = 8192x8192\n", "(no error)" },
+        { { "--headless", "--record", "x.mp4", "--scale", "4:3" }, "size = 8191x8191\n", "(no error)" },
+        // A screenshot takes it.
+        { { "--headless", "--screenshot", "x.png" }, "size = 8192x8192\n", "(no error)" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(error_of(parse_with_config(c.arguments, c.text)), c.message) << c.text;
 }
 
 TEST(Options, ConfigFileErrorsNameTheFileAndLine)
@@ -382,6 +464,72 @@ TEST(Options, DurationAndQuiet)
             "invalid duration '" + std::string(bad) + "' (expected seconds, more than 0 and at most 8640000)");
     EXPECT_EQ(error_of(parse({ "--headless", "--duration", "5" })), "--duration is for the window and the terminal");
     EXPECT_EQ(error_of(parse({ "--quiet" })), "--quiet needs --headless");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Options, CellFilesAndSauceFields)
+{
+    hosts::Options const given = options_of({ "--headless", "--record", "run.ANS", "--baud", "2400", "--rows", "25",
+        "--sauce-title", "Café│", "--sauce-author", "", "--sauce-group", "FaRoLiX", "--sauce-date", "20000229" });
+    EXPECT_EQ(given.headless.baud, 2400u);
+    EXPECT_EQ(given.headless.rows, 25);
+    EXPECT_EQ(given.headless.sauce_title, std::optional<std::string>("Caf\x82\xb3")) << "code page 437";
+    EXPECT_EQ(given.headless.sauce_author, "");
+    EXPECT_EQ(given.headless.sauce_group, "FaRoLiX");
+    EXPECT_EQ(given.headless.sauce_date, "20000229");
+    hosts::Options const plain = options_of({ "--headless", "--screenshot", "x.ans" });
+    EXPECT_EQ(plain.headless.baud, 38400u);
+    EXPECT_EQ(plain.headless.rows, 43);
+    EXPECT_FALSE(plain.headless.sauce_title.has_value()) << "the title of the run";
+    EXPECT_EQ(plain.headless.sauce_date, "") << "no date unless given";
+    EXPECT_EQ(options_of({ "--headless", "--screenshot", "x.txt", "--rows", "24" }).headless.rows, 24);
+    EXPECT_EQ(options_of({ "--headless", "--screenshot", "x.xb", "--sauce-title", std::string(35, 'T') })
+                  .headless.sauce_title->size(),
+        35u);
+    // A PNG screenshot beside a cell recording is still scaled.
+    EXPECT_TRUE(options_of({ "--headless", "--record", "x.cast", "--screenshot", "x.png", "--scale", "4:3" })
+                    .headless.share_size.has_value());
+
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string_view message;
+    };
+    std::string const long_title(36, 'T');
+    std::string const long_author(21, 'A');
+    Case const refused[] = {
+        { { "--headless", "--record", "x.ans", "--baud", "299" },
+            "invalid line speed '299' (expected bits per second, 300 to 115200)" },
+        { { "--headless", "--record", "x.ans", "--baud", "115201" },
+            "invalid line speed '115201' (expected bits per second, 300 to 115200)" },
+        { { "--headless", "--record", "x.ans", "--rows", "50" }, "invalid rows '50' (expected 43, 25 or 24)" },
+        { { "--headless", "--screenshot", "x.png", "--rows", "25" },
+            "--rows is for .ans and .txt screenshots and .ans recordings" },
+        { { "--headless", "--record", "x.cast", "--rows", "25" },
+            "--rows is for .ans and .txt screenshots and .ans recordings" },
+        { { "--headless", "--screenshot", "x.ans", "--baud", "2400" }, "--baud is for .ans recordings" },
+        { { "--headless", "--screenshot", "x.txt", "--sauce-title", "t" },
+            "--sauce-title is for .ans and .xb screenshots and .ans recordings" },
+        { { "--headless", "--record", "x.cast", "--frame-every", "10" },
+            "--frame-every is for GIF recordings; an .ans or .cast recording takes 30 frames a second" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-title", long_title },
+            "--sauce-title: the text is 36 characters long; it must be 0 to 35" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-author", long_author },
+            "--sauce-author: the text is 21 characters long; it must be 0 to 20" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-group", "€" },
+            "--sauce-group: the text holds '€' (U+20AC), which has no code page 437 form" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-date", "19990229" },
+            "invalid date '19990229' (expected a date as CCYYMMDD)" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-date", "2024-1-1" },
+            "invalid date '2024-1-1' (expected a date as CCYYMMDD)" },
+        { { "--headless", "--screenshot", "x.ans", "--sauce-date", "20241301" },
+            "invalid date '20241301' (expected a date as CCYYMMDD)" },
+        { { "--baud", "2400" }, "--baud needs --headless" },
+    };
+    for (Case const& c : refused)
+        EXPECT_EQ(error_of(parse(c.arguments)), c.message);
 }
 
 }  // namespace

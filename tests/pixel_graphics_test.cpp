@@ -41,6 +41,19 @@ TEST(PixelGraphics, ThePictureIs4To3OnWholeCellsAboveTheLastLine)
         { 80, 1, 10, 20, {} },
         { 0, 24, 10, 20, {} },
         { 80, 24, 0, 0, {} },
+        // A pixel area past 8192 either way: the picture no larger than
+        // that, centred in the area on whole cells.
+        { 1000, 400, 16, 32, { 244, 103, 8192, 6144 } },
+        { 4000, 8000, 128, 256, { 1968, 3987, 8192, 6144 } },
+        // Sizes no terminal has: none, so text cells. Products that would
+        // not fit an int are computed whole.
+        { 80, 44, 200, 100, {} },
+        { 1, 2, 65535, 32767, {} },
+        { 80, 44, 30000, 30000, {} },
+        { 80, 44, 1'000'000'000, 1'000'000'000, {} },
+        { 1'000'000, 1'000'000, 128, 256, { 499968, 499987, 8192, 6144 } },
+        // The largest cell believed.
+        { 80, 44, 128, 256, { 8, 9, 8192, 6144 } },
     };
     for (Case const& c : cases)
         EXPECT_EQ(hosts::terminal::graphics_layout(c.columns, c.rows, c.cell_width, c.cell_height), c.layout)

@@ -45,4 +45,34 @@ TEST(ProgressLine, QuietForTheFirstSecondThenAFewTimesASecond)
     EXPECT_EQ(hidden.finish(), "");
 }
 
+TEST(ProgressLine, QuietStartFromTheEnvironment)
+{
+    struct Case {
+        char const* value;
+        std::chrono::nanoseconds quiet_for;
+    };
+    Case const cases[] = {
+        { nullptr, 1s },
+        { "", 1s },
+        { "0", 0ms },
+        { "250", 250ms },
+        // Anything but a whole number of milliseconds leaves the usual second.
+        { "-5", 1s },
+        { "12x", 1s },
+        { "0.5", 1s },
+        { "99999999999", 1s },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(hosts::progress_quiet_for(c.value), c.quiet_for) << (c.value ? c.value : "(unset)");
+
+    // A run told to stay quiet for no time shows the line at its first look.
+    auto const start = std::chrono::steady_clock::time_point {} + 1h;
+    hosts::ProgressLine at_once(true, 1000, start, 0ms);
+    EXPECT_EQ(
+        at_once.update(256, start + 1ms), "\rbbs-intro: 256 of 1000 iterations, 256000 per second, 1 s left\x1b[K");
+    hosts::ProgressLine later(true, 1000, start, 3s);
+    EXPECT_EQ(later.update(256, start + 2s), "");
+    EXPECT_NE(later.update(512, start + 3s), "");
+}
+
 }  // namespace

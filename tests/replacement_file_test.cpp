@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +108,36 @@ TEST_F(ReplacementFixture, ALinkToAFileNotThereYetMakesThatFile)
     EXPECT_TRUE(write_through((directory / "latest.png").string(), "picture"));
     EXPECT_TRUE(std::filesystem::is_symlink(directory / "latest.png")) << "the link stays";
     EXPECT_EQ(std::filesystem::file_size(directory / "real" / "shot.png"), 7u);
+}
+
+// A replaced file keeps its permission bits; a new one gets the umask's.
+TEST_F(ReplacementFixture, AReplacedFileKeepsItsMode)
+{
+    struct Case {
+        mode_t existing;  // 0: no file there yet
+        mode_t mask;
+        mode_t expected;
+    };
+    Case const cases[]
+        = { { 0600, 022, 0600 }, { 0640, 077, 0640 }, { 0604, 0, 0604 }, { 0, 022, 0644 }, { 0, 027, 0640 } };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.existing << " under " << c.mask);
+        std::string const path = (directory / "file").string();
+        std::filesystem::remove(path);
+        if (c.existing != 0) {
+            ASSERT_TRUE(write_through(path, "older"));
+            ASSERT_EQ(chmod(path.c_str(), c.existing), 0);
+        }
+        mode_t const saved = umask(c.mask);
+        bool const written = write_through(path, "newer");
+        umask(saved);
+        ASSERT_TRUE(written);
+        struct stat status { };
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.expected);
+        EXPECT_EQ(std::filesystem::file_size(path), 5u);
+        EXPECT_EQ(entries(), 1u);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The one main loop: its pace on a fake clock, flat out, held still, the
 // start batch, and what it asks of a host.
+#include "hosts/common/process.h"
 #include "hosts/common/run_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,9 +61,11 @@ public:
         presents.push_back(iterations);
         return true;
     }
-    bool poll(intro::KeyQueue&) override
+    bool poll(intro::KeyQueue& keys) override
     {
         ++polls;
+        if (on_poll)
+            on_poll(polls, keys);
         return m_clock.m_time <= end_at;
     }
     void wait_until(Clock::time_point deadline, intro::KeyQueue& keys) override
@@ -86,6 +91,8 @@ public:
     Nanoseconds slice = 1ms;
     std::optional<Clock::time_point> wake;
     bool shown = true;
+    // What comes in at the Nth poll (a key, a signal).
+    std::function<void(int, intro::KeyQueue&)> on_poll;
 
 private:
     FakeClock& m_clock;
@@ -187,6 +194,29 @@ TEST_F(RunLoopTest, APaceBeyondTheMachineStillPollsEverySlice)
     EXPECT_GE(host.polls, 5);
 }
 
+TEST_F(RunLoopTest, WhatASliceLeftOwedAfterAStallRunsInTheRoundsRightAfter)
+{
+    // 10^6 iterations per second and a 50 ms stall: 50,000 owed, far more
+    // than the 1 ms slice runs (about 100 batches of 32, the clock read
+    // 10 us on after each).
+    clock.tick = 10us;
+    host.slice = 1ms;
+    host.end_at = Clock::time_point::max();
+    auto loop = make_loop(at_pace(1'000'000));
+    ASSERT_TRUE(loop.step(clock.now()));
+    clock.m_time += 50ms;
+    ASSERT_TRUE(loop.step(clock.now()));
+    std::uint64_t const first_round = loop.iterations();
+    EXPECT_GT(first_round, 2'000u);
+    EXPECT_LT(first_round, 5'000u);
+    // What was owed and not run is owed still, and the rounds that follow
+    // (each a slice, the clock moved on by its reads alone) run it: some
+    // 16 rounds for the 50,000, not the 1,000 a round's own millisecond owes.
+    for (int round = 0; round < 20; ++round)
+        ASSERT_TRUE(loop.step(clock.now()));
+    EXPECT_GE(loop.iterations(), 50'000u);
+}
+
 TEST(IterationPacer, WhatIsPutBackIsOwedAgainWithinTheCap)
 {
     hosts::IterationPacer pacer(1000);
@@ -241,6 +271,53 @@ TEST_F(RunLoopTest, StartAtRunsABatchBeforeTheFirstPicture)
     EXPECT_TRUE(host.presents.empty());
 }
 
+// A start batch of minutes runs in slices: between them a key or a stop
+// signal is seen, and the run ends within a slice, before the first picture.
+TEST_F(RunLoopTest, AStartBatchEndsAtAKeyOrASignalWithinASlice)
+{
+    struct Case {
+        char const* name;
+        std::function<void(int, intro::KeyQueue&)> at_third_poll;
+    };
+    Case const cases[] = {
+        { "key",
+            [](int, intro::KeyQueue& keys) {
+                keys.push(intro::PcKeystroke { 0x1E, 'a' });
+            } },
+        { "signal", [](int, intro::KeyQueue&) { hosts::request_stop(SIGTERM); } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each clock read 1 ms on: a slice is 50 reads of 32 iterations.
+        clock.m_time = start;
+        clock.tick = 1ms;
+        host.end_at = Clock::time_point::max();
+        host.presents.clear();
+        host.polls = 0;
+        host.on_poll = [&](int poll, intro::KeyQueue& keys) {
+            if (poll == 3)
+                c.at_third_poll(poll, keys);
+        };
+        RunSettings settings;
+        settings.start_at = 1'000'000;
+        auto driven = std::make_unique<intro::IntroDriver>(keyboard);
+        driven->set_up();
+        hosts::RunLoop loop(host, *driven, keys, keyboard, settings, clock);
+        loop.run();
+        hosts::request_stop(0);
+        keys.clear();
+        EXPECT_TRUE(loop.ended());
+        EXPECT_FALSE(loop.started());
+        EXPECT_EQ(host.polls, 3);
+        // Three slices, give or take a batch, and the iteration that took
+        // the key.
+        std::uint64_t const slice = 50 * hosts::RunLoop::flat_out_batch;
+        EXPECT_GE(loop.iterations(), 3 * slice - hosts::RunLoop::flat_out_batch);
+        EXPECT_LE(loop.iterations(), 3 * slice + hosts::RunLoop::flat_out_batch + 1);
+        EXPECT_TRUE(host.presents.empty());
+    }
+}
+
 // Redirected input that says nothing for a long time (a silent pipe): the
 // set-up picture must be up before the first poll waits for it.
 TEST_F(RunLoopTest, StartAtWithRedirectedInputShowsTheSetUpPictureBeforeThePoll)
@@ -273,6 +350,75 @@ TEST_F(RunLoopTest, StartAtWithRedirectedInputShowsTheSetUpPictureBeforeThePoll)
     EXPECT_EQ(loop.iterations(), 1u);
     ASSERT_TRUE(input.presents_at_first_read.has_value());
     EXPECT_EQ(*input.presents_at_first_read, (std::vector<std::uint64_t> { 0 }));
+}
+
+// Redirected input that has nothing yet (an open, silent pipe): the loop
+// runs no iteration, so the first poll's read cannot block, while the host
+// goes on taking its events and drawing; the window closed, the duration
+// over or the input there each end the wait.
+TEST_F(RunLoopTest, RedirectedInputIsWaitedForBetweenRoundsNotInThePoll)
+{
+    class SilentPipe final : public intro::ByteInput, public hosts::PendingInput {
+    public:
+        std::optional<std::uint8_t> read_byte() override
+        {
+            ++reads;
+            return checks > ready_after ? std::optional<std::uint8_t> { 'q' } : std::nullopt;
+        }
+        bool ready() override { return ++checks > ready_after; }
+        int ready_after = 0;
+        int checks = 0;
+        int reads = 0;
+    };
+    struct Case {
+        char const* name;
+        int ready_after;  // checks; a large number: never
+        std::optional<std::uint32_t> pace;
+        std::uint64_t start_at;
+        std::optional<Nanoseconds> duration;
+        std::uint64_t iterations;  // the one whose poll read ends the run
+        int reads;
+    };
+    constexpr int never = 1 << 30;
+    Case const cases[] = {
+        { "input after a while, paced", 5, RunSettings {}.iterations_per_second, 0, std::nullopt, 1, 1 },
+        { "input after a while, flat out", 5, flat_out, 0, std::nullopt, 1, 1 },
+        { "input after a while, held still", 5, 0u, 0, std::nullopt, 0, 1 },
+        { "input after a while, a start batch", 5, RunSettings {}.iterations_per_second, 1000, std::nullopt, 1, 1 },
+        { "input there at once, a start batch", 0, RunSettings {}.iterations_per_second, 1000, std::nullopt, 1, 1 },
+        { "the window closed first", never, RunSettings {}.iterations_per_second, 1000, std::nullopt, 0, 0 },
+        { "the duration over first", never, flat_out, 0, 300ms, 0, 0 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.m_time = start;
+        host.presents.clear();
+        host.polls = 0;
+        SilentPipe input;
+        input.ready_after = c.ready_after;
+        intro::KeyboardInput const redirected { &keys, &input };
+        auto piped_driver = std::make_unique<intro::IntroDriver>(redirected);
+        piped_driver->set_up();
+        RunSettings settings = at_pace(c.pace);
+        settings.start_at = c.start_at;
+        settings.duration = c.duration;
+        hosts::RunLoop loop(host, *piped_driver, keys, redirected, settings, clock, &input);
+        loop.run();
+        EXPECT_TRUE(loop.ended());
+        EXPECT_EQ(loop.iterations(), c.iterations);
+        EXPECT_EQ(input.reads, c.reads);
+        if (c.ready_after > 0) {
+            // Rounds came meanwhile: the host's events were taken and the
+            // picture kept up.
+            EXPECT_GE(host.polls, std::min(c.ready_after, 5));
+            EXPECT_GE(host.presents.size(), 2u);
+        }
+        if (c.duration) {
+            EXPECT_LT(clock.m_time, start + *c.duration + 2 * hosts::RunLoop::unseen_round);
+        } else if (c.ready_after == never) {
+            EXPECT_GE(clock.m_time, host.end_at);
+        }
+    }
 }
 
 TEST_F(RunLoopTest, APaceOfZeroHoldsThePictureUntilAKey)

@@ -310,6 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
         key("House", "\xe2\x8c\x82", 0x7F, 0x00),
         key("NoBreakSpace", "\xc2\xa0", 0xFF, 0x00),
         key("GreekBetaLooksLikeSharpS", "\xce\xb2", 0xE1, 0x00),
+        key("MicroSign", "\xc2\xb5", 0xE6, 0x00),
+        key("GreekMuLikeTheBanner", "\xce\xbc", 0xE6, 0x00),
         dropped("EuroSign", "\xe2\x82\xac"),
         dropped("FourByteCharacter", "\xf0\x9f\x98\x80"),
         dropped("C1Control", "\xc2\x85"),
@@ -461,6 +463,7 @@ TEST(Cp437, MapsCharactersToBytes)
         {0x001B, 0x1B},
         {0x2126, 0xEA},          // ohm sign, shown by omega
         {0x2205, 0xED},          // empty set, shown by phi
+        {0x03BC, 0xE6},          // Greek mu, shown by micro
         {0x20AC, std::nullopt},  // euro sign
         {0x0100, std::nullopt},
         {0xFFFD, std::nullopt},

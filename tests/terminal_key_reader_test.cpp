@@ -112,6 +112,62 @@ TEST(TerminalKeyReader, ALoneEscapeWaitsForTheRestOfASequence)
     EXPECT_TRUE(second.done());
 }
 
+TEST(TerminalKeyReader, ASequenceCutAtTheEndOfABurstWaitsLongerForItsRest)
+{
+    // A flood of Ctrl+Up (none of them ends the run) whose reading ran dry
+    // in the middle of a key: that key's rest is on its way however late,
+    // while a lone ESC typed after the input ran dry is Esc after the usual
+    // wait.
+    std::string flood;
+    for (int i = 0; i < 50; ++i)
+        flood += "\x1b[1;5A";
+    struct Case {
+        char const* name;
+        std::vector<std::string> arrivals;  // the input runs dry after each
+        std::int64_t wait;
+    };
+    Case const cases[] = {
+        { "cut after ESC [ 1", { flood + "\x1b[1" }, KeyReader::burst_escape_wait },
+        { "cut after ESC", { flood + "\x1b" }, KeyReader::burst_escape_wait },
+        { "a short burst", { "\x1b[1;5A\x1b[1" }, KeyReader::escape_wait },
+        { "Esc after the flood ran dry", { flood, "\x1b" }, KeyReader::escape_wait },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypedBytes terminal;
+        KeyReader reader;
+        intro::KeyQueue keys;
+        for (std::string const& bytes : c.arrivals) {
+            terminal.arrive(bytes);
+            reader.read_keys(terminal, 0, keys);
+        }
+        ASSERT_EQ(reader.wake_time(), c.wait);
+        taken(keys);  // the intro takes the queued ones meanwhile
+        reader.read_keys(terminal, c.wait - 1, keys);
+        EXPECT_EQ(reader.wake_time(), c.wait);
+        EXPECT_TRUE(keys.empty());
+        // Taken for what it is once the wait is over.
+        reader.read_keys(terminal, c.wait, keys);
+        EXPECT_EQ(reader.wake_time(), std::nullopt);
+    }
+
+    // The rest arrives late, but within the longer wait: still Ctrl+Up, and
+    // the run goes on to the q typed after it.
+    TypedBytes terminal;
+    KeyReader reader;
+    intro::KeyQueue keys;
+    terminal.arrive(flood + "\x1b[1");
+    reader.read_keys(terminal, 0, keys);
+    taken(keys);  // the intro takes the queued ones meanwhile
+    terminal.arrive(";5Aqz");
+    reader.read_keys(terminal, 500 * ms, keys);
+    EXPECT_TRUE(reader.done());
+    std::vector<PcKeystroke> const queued = taken(keys);
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued.back().char_code, 'q');
+    EXPECT_EQ(terminal.left(), "z");
+}
+
 TEST(TerminalKeyReader, TheEndOfTheInputEndsTheWait)
 {
     TypedBytes terminal;
@@ -149,10 +205,11 @@ TEST(TerminalKeyReader, AFullQueueDropsKeysButHoldsTheEndingOne)
             keys.push({ 253, 0 });
         terminal.arrive(c.typed);
         reader.read_keys(terminal, 0, keys);
-        // The Esc, the last byte waiting, is the Esc key once the wait is over.
-        reader.read_keys(terminal, KeyReader::escape_wait + 1, keys);
+        // The Esc, the last byte of the flood, is the Esc key once the
+        // wait for the rest of a cut sequence is over.
+        reader.read_keys(terminal, KeyReader::burst_escape_wait + 1, keys);
         terminal.arrive("xyz");
-        reader.read_keys(terminal, KeyReader::escape_wait + 2, keys);
+        reader.read_keys(terminal, KeyReader::burst_escape_wait + 2, keys);
         // The flood is read and dropped; the ending key waits for room.
         EXPECT_EQ(terminal.left(), "xyz") << c.what;
         EXPECT_TRUE(reader.waiting_for_room()) << c.what;
@@ -160,7 +217,7 @@ TEST(TerminalKeyReader, AFullQueueDropsKeysButHoldsTheEndingOne)
         EXPECT_EQ(reader.wake_time(), std::nullopt) << c.what << ": nothing to wake for until there is room";
         EXPECT_EQ(keys.size(), intro::KeyQueue::capacity) << c.what;
         keys.take();
-        reader.read_keys(terminal, KeyReader::escape_wait + 3, keys);
+        reader.read_keys(terminal, KeyReader::burst_escape_wait + 3, keys);
         EXPECT_TRUE(reader.done()) << c.what;
         EXPECT_EQ(terminal.left(), "xyz") << c.what << ": type-ahead stays for the shell";
         std::vector<intro::PcKeystroke> const queued = taken(keys);

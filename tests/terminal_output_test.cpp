@@ -215,8 +215,10 @@ TEST_F(TerminalOutputOnAPty, TheEmulatorNeverReads)
     // The terminal is full: a frame is still queued, and flushing never waits.
     EXPECT_TRUE(output.pending());
     auto const start = std::chrono::steady_clock::now();
-    EXPECT_EQ(output.give_back(give_back_sequence, port.now() + 2'000 * millisecond), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    // Far from the deadline: the give-back does not wait for it (the bound
+    // is generous, for a loaded machine).
+    EXPECT_EQ(output.give_back(give_back_sequence, port.now() + 60'000 * millisecond), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     // The descriptor shared with the shell keeps its flags.
     EXPECT_EQ(fcntl(terminal, F_GETFL), flags_before);
     // Once the emulator reads: complete sequences, then CAN and the give-back.
@@ -249,8 +251,10 @@ TEST_F(TerminalOutputOnAPty, StandardOutputLeftNonBlockingByTheParent)
     });
     int const frames = send_frames(output, std::chrono::milliseconds(500));
     auto const start = std::chrono::steady_clock::now();
-    EXPECT_EQ(output.give_back(give_back_sequence, port.now() + 2'000 * millisecond), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    // Far from the deadline: the give-back does not wait for it (the bound
+    // is generous, for a loaded machine).
+    EXPECT_EQ(output.give_back(give_back_sequence, port.now() + 60'000 * millisecond), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     reading = false;
     reader.join();

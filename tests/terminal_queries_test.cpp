@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,68 @@ TEST(TerminalQueries, AnswersAreReadAndKeysKept)
         EXPECT_EQ(answers.colour_registers, c.colour_registers) << c.what;
         EXPECT_EQ(reader.take_other_bytes(), c.other) << c.what;
     }
+}
+
+// A late answer over a slow link: in pieces far apart. Until it is whole,
+// what is held must not be let go as keys before the next piece comes.
+TEST(TerminalQueries, ALateAnswerInPiecesIsHeldUntilWhole)
+{
+    using hosts::terminal::late_escape_wait;
+    constexpr std::int64_t millisecond = 1'000'000;
+    constexpr std::int64_t expected_until = 30'000 * millisecond;
+    std::string const answer = "\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[6;20;10t\x1b[?62;c";
+    struct Case {
+        char const* what;
+        std::size_t piece;  // bytes
+        std::int64_t apart;  // nanoseconds
+    };
+    Case const cases[] = {
+        { "20-byte packets 100 ms apart", 20, 100 * millisecond },
+        { "a byte every 30 ms", 1, 30 * millisecond },
+        { "a packet every 900 ms", 7, 900 * millisecond },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnswerReader reader;
+        std::int64_t now = 0;
+        std::int64_t held_since = 0;
+        for (std::size_t start = 0; start < answer.size(); start += c.piece) {
+            if (reader.holding()) {
+                EXPECT_GT(reader.release_time(held_since, expected_until), now) << "before byte " << start;
+            }
+            reader.feed(std::string_view(answer).substr(start, c.piece));
+            // Held from its last byte on.
+            held_since = now;
+            EXPECT_EQ(reader.take_other_bytes(false), "") << "after byte " << start;
+            now += c.apart;
+        }
+        EXPECT_TRUE(reader.complete());
+        EXPECT_TRUE(reader.answers().kitty_graphics);
+        EXPECT_EQ(reader.answers().cell_width, 10);
+    }
+
+    // What is held goes to the keys in time: a lone Esc after a second, the
+    // start of an answer that never ends when no answer is expected any
+    // more.
+    struct Held {
+        std::string_view bytes;
+        std::int64_t release;  // after being held from 5 s on
+    };
+    Held const held[] = {
+        { "\x1b", 5'000 * millisecond + late_escape_wait },
+        { "\x1b_Gi=3", expected_until },
+        { "\x1b[?6", expected_until },
+    };
+    for (Held const& h : held) {
+        AnswerReader reader;
+        reader.feed(h.bytes);
+        ASSERT_TRUE(reader.holding()) << h.bytes;
+        EXPECT_EQ(reader.release_time(5'000 * millisecond, expected_until), h.release) << h.bytes;
+    }
+    // Near the end of the window, a lone Esc waits no longer than it.
+    AnswerReader late;
+    late.feed("\x1b");
+    EXPECT_EQ(late.release_time(expected_until - millisecond, expected_until), expected_until);
 }
 
 TEST(TerminalQueries, DeviceAttributesComeLast)

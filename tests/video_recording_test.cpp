@@ -187,12 +187,16 @@ TEST_F(VideoFixture, RecordingsDecodeToTheRightFramesAtTheRightPace)
         std::uint64_t iterations_at[3];
     };
     Case const cases[] = {
-        // 100 iterations at 250 per second: 0.4 s.
-        { "share.mp4", "h264", std::pair { 1400, 1050 }, 50, 100, 20, { 1, 1 }, { 45, 50, 55 } },
-        { "share.webm", "vp9", std::pair { 1400, 1050 }, 50, 100, 20, { 1, 1 }, { 45, 50, 55 } },
+        // 100 iterations at 250 per second: 0.4 s, and the last picture at
+        // 0.4 s.
+        { "share.mp4", "h264", std::pair { 1400, 1050 }, 50, 100, 21, { 1, 1 }, { 45, 50, 55 } },
+        { "share.webm", "vp9", std::pair { 1400, 1050 }, 50, 100, 21, { 1, 1 }, { 45, 50, 55 } },
         // 640x350 plays at 4:3 through its sample aspect; 60 frames per
-        // second round the frame count up.
-        { "raster.mp4", "h264", std::nullopt, 60, 101, 25, { 35, 48 }, { 37, 41, 45 } },
+        // second round the frame count up, and the last picture, after 101
+        // iterations, follows the frame of 100.
+        { "raster.mp4", "h264", std::nullopt, 60, 101, 26, { 35, 48 }, { 37, 41, 45 } },
+        // WebM's display size is exactly 4:3 too (1400x1050, not 467x350).
+        { "raster.webm", "vp9", std::nullopt, 50, 100, 21, { 35, 48 }, { 45, 50, 55 } },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,6 +228,11 @@ TEST_F(VideoFixture, RecordingsDecodeToTheRightFramesAtTheRightPace)
         for (std::uint64_t const other : { c.iterations_at[0], c.iterations_at[2] })
             EXPECT_LT(right.far, compare(video.frames[10], expected_picture(other, size), size.width).far)
                 << "after " << other << " iterations";
+        // The last frame is the run's last picture, not the one before it.
+        Difference const last = compare(video.frames.back(), expected_picture(c.iterations, size), size.width);
+        EXPECT_LT(last.mean, 0.5);
+        EXPECT_LT(last.far,
+            compare(video.frames.back(), expected_picture(c.iterations - c.iterations % 5 - 5, size), size.width).far);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +151,47 @@ TEST_F(SessionFixture, StartAtRunsItsBatchBeforeTheFirstPicture)
     EXPECT_EQ(run.surface()->pixels(), reference.surface().pixels());
 }
 
+// A batch of more than a second says how far it has come; a short one
+// shows nothing, and the line goes with the first picture.
+TEST_F(SessionFixture, ALongStartBatchShowsItsProgress)
+{
+    constexpr std::uint64_t start_at = 20'000;
+    // Each clock read (one per 64 iterations) takes 10 ms: a slice is five
+    // reads, 320 iterations, and the batch about 63 frames of 50 ms.
+    clock_step = 10;
+    WebSession& run = start({ .start_at = start_at });
+    std::vector<std::string> lines;
+    Milliseconds timestamp = 0;
+    for (int frame = 0; frame < 200 && !run.picture_ready(); ++frame) {
+        timestamp = clock_now;
+        run.frame(timestamp);
+        if (timestamp < WebSession::progress_after) {
+            EXPECT_EQ(run.progress_line(), "") << timestamp;
+        }
+        if (!run.progress_line().empty())
+            lines.push_back(run.progress_line());
+    }
+    ASSERT_TRUE(run.picture_ready());
+    EXPECT_EQ(run.progress_line(), "");
+    ASSERT_GE(lines.size(), 10u);
+    // How far it has come, rising, from the iterations run.
+    EXPECT_EQ(lines.front().rfind("Starting at iteration 20000: ", 0), 0u) << lines.front();
+    auto const percent = [](std::string const& line) { return std::stoi(line.substr(line.rfind(' ') + 1)); };
+    EXPECT_GE(percent(lines.front()), 5);
+    EXPECT_LE(percent(lines.front()), 50);
+    EXPECT_GE(percent(lines.back()), 90);
+    EXPECT_LT(percent(lines.back()), 100);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_GE(percent(lines[i]), percent(lines[i - 1]));
+
+    // Under a second: no line at all.
+    clock_step = 0;
+    WebSession& quick = start({ .start_at = 3000 });
+    quick.frame(0);
+    EXPECT_TRUE(quick.picture_ready());
+    EXPECT_EQ(quick.progress_line(), "");
+}
+
 TEST_F(SessionFixture, AFrozenPictureHoldsAndKeysStillEndIt)
 {
     WebSession& run = start({ .iterations_per_second = 0, .start_at = 500 });
@@ -273,6 +316,38 @@ TEST_F(SessionFixture, AfterTheEndAClickOrAKeyStartsAgain)
     ASSERT_EQ(run.state(), PageState::ended);
     run.click(next + 1000);
     EXPECT_EQ(run.state(), PageState::running);
+}
+
+TEST(PageKeyPress, EachBitIsItsOwnPartOfThePress)
+{
+    using hosts::web::key_press_from_page;
+    struct Case {
+        int bits;
+        keyboard::Modifiers modifiers;
+        bool meta;
+        bool repeat;
+    };
+    Case const cases[] = {
+        { 0, {}, false, false },
+        { 1, { .shift = true }, false, false },
+        { 2, { .ctrl = true }, false, false },
+        { 4, { .alt = true }, false, false },
+        { 8, {}, true, false },
+        { 16, { .num_lock = true }, false, false },
+        { 32, { .caps_lock = true }, false, false },
+        { 64, {}, false, true },
+        { 1 | 4 | 64, { .shift = true, .alt = true }, false, true },
+        { 127, { .shift = true, .ctrl = true, .alt = true, .num_lock = true, .caps_lock = true }, true, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.bits);
+        KeyPress const press = key_press_from_page("KeyQ", c.bits, 1234.5);
+        EXPECT_EQ(press.code, "KeyQ");
+        EXPECT_EQ(press.modifiers, c.modifiers);
+        EXPECT_EQ(press.meta, c.meta);
+        EXPECT_EQ(press.repeat, c.repeat);
+        EXPECT_EQ(press.timestamp, 1234.5);
+    }
 }
 
 }  // namespace

@@ -11,79 +11,75 @@ using hosts::window::hid_usage_count;
 using hosts::window::physical_key_for_hid_usage;
 using keyboard::PhysicalKey;
 
-TEST(WindowKeys, MapsKeyPositionsToPhysicalKeys)
+// What the key at each position types on a PC (US layout, Num Lock on):
+// the position's number goes through the table and the PC keyboard, and
+// must give the character and scan code that position has on a PC.
+std::optional<intro::PcKeystroke> typed_at(int usage)
 {
+    std::optional<PhysicalKey> const key = physical_key_for_hid_usage(usage);
+    if (!key)
+        return std::nullopt;
+    return keyboard::translate_key(*key, { .num_lock = true });
+}
+
+TEST(WindowKeys, EachPositionTypesWhatAPcTypesThere)
+{
+    // Runs of positions in the order of the keys they are.
+    for (int i = 0; i < 26; ++i) {
+        SCOPED_TRACE(4 + i);
+        ASSERT_TRUE(typed_at(4 + i));
+        EXPECT_EQ(typed_at(4 + i)->char_code, 'a' + i);
+    }
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(30 + i);
+        ASSERT_TRUE(typed_at(30 + i));
+        EXPECT_EQ(typed_at(30 + i)->char_code, "1234567890"[i]);
+        ASSERT_TRUE(typed_at(89 + i));
+        EXPECT_EQ(typed_at(89 + i)->char_code, "1234567890"[i]);  // the keypad
+    }
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(58 + i);
+        ASSERT_TRUE(typed_at(58 + i));
+        EXPECT_EQ(typed_at(58 + i)->scan_code, i < 10 ? 59 + i : 133 + (i - 10));  // F1..F10, F11, F12
+    }
+    // The single keys: their character, or for keys without one their scan
+    // code; the grey keys carry 0xE0.
     struct Case {
         int usage;
-        PhysicalKey key;
+        std::uint8_t char_code;
+        std::uint8_t scan_code;
     };
     Case const cases[] = {
-        { 4, PhysicalKey::a },
-        { 20, PhysicalKey::q },
-        { 29, PhysicalKey::z },
-        { 30, PhysicalKey::digit_1 },
-        { 38, PhysicalKey::digit_9 },
-        { 39, PhysicalKey::digit_0 },
-        { 40, PhysicalKey::enter },
-        { 41, PhysicalKey::escape },
-        { 42, PhysicalKey::backspace },
-        { 43, PhysicalKey::tab },
-        { 44, PhysicalKey::space },
-        { 45, PhysicalKey::minus },
-        { 46, PhysicalKey::equals },
-        { 47, PhysicalKey::left_bracket },
-        { 48, PhysicalKey::right_bracket },
-        { 49, PhysicalKey::backslash },
-        { 50, PhysicalKey::backslash },
-        { 100, PhysicalKey::non_us_backslash },
-        { 51, PhysicalKey::semicolon },
-        { 52, PhysicalKey::apostrophe },
-        { 53, PhysicalKey::grave },
-        { 54, PhysicalKey::comma },
-        { 55, PhysicalKey::period },
-        { 56, PhysicalKey::slash },
-        { 57, PhysicalKey::caps_lock },
-        { 58, PhysicalKey::f1 },
-        { 67, PhysicalKey::f10 },
-        { 68, PhysicalKey::f11 },
-        { 69, PhysicalKey::f12 },
-        { 70, PhysicalKey::print_screen },
-        { 71, PhysicalKey::scroll_lock },
-        { 72, PhysicalKey::pause },
-        { 73, PhysicalKey::insert },
-        { 74, PhysicalKey::home },
-        { 75, PhysicalKey::page_up },
-        { 76, PhysicalKey::delete_key },
-        { 77, PhysicalKey::end },
-        { 78, PhysicalKey::page_down },
-        { 79, PhysicalKey::right },
-        { 80, PhysicalKey::left },
-        { 81, PhysicalKey::down },
-        { 82, PhysicalKey::up },
-        { 83, PhysicalKey::num_lock },
-        { 84, PhysicalKey::keypad_slash },
-        { 85, PhysicalKey::keypad_asterisk },
-        { 86, PhysicalKey::keypad_minus },
-        { 87, PhysicalKey::keypad_plus },
-        { 88, PhysicalKey::keypad_enter },
-        { 89, PhysicalKey::keypad_1 },
-        { 93, PhysicalKey::keypad_5 },
-        { 97, PhysicalKey::keypad_9 },
-        { 98, PhysicalKey::keypad_0 },
-        { 99, PhysicalKey::keypad_period },
-        { 101, PhysicalKey::menu },
-        { 224, PhysicalKey::left_ctrl },
-        { 225, PhysicalKey::left_shift },
-        { 226, PhysicalKey::left_alt },
-        { 227, PhysicalKey::left_gui },
-        { 228, PhysicalKey::right_ctrl },
-        { 229, PhysicalKey::right_shift },
-        { 230, PhysicalKey::right_alt },
-        { 231, PhysicalKey::right_gui },
+        { 40, '\r', 0x1C }, { 41, 0x1B, 0x01 }, { 42, 0x08, 0x0E }, { 43, '\t', 0x0F }, { 44, ' ', 0x39 },
+        { 45, '-', 0x0C }, { 46, '=', 0x0D }, { 47, '[', 0x1A }, { 48, ']', 0x1B }, { 49, '\\', 0x2B },
+        { 50, '\\', 0x2B },  // the key left of Enter on other layouts: the same key
+        { 51, ';', 0x27 }, { 52, '\'', 0x28 }, { 53, '`', 0x29 }, { 54, ',', 0x33 }, { 55, '.', 0x34 },
+        { 56, '/', 0x35 }, { 73, 0xE0, 0x52 },  // Insert
+        { 74, 0xE0, 0x47 },  // Home
+        { 75, 0xE0, 0x49 },  // Page Up
+        { 76, 0xE0, 0x53 },  // Delete
+        { 77, 0xE0, 0x4F },  // End
+        { 78, 0xE0, 0x51 },  // Page Down
+        { 79, 0xE0, 0x4D },  // Right
+        { 80, 0xE0, 0x4B },  // Left
+        { 81, 0xE0, 0x50 },  // Down
+        { 82, 0xE0, 0x48 },  // Up
+        { 84, '/', 0xE0 },  // the keypad's
+        { 85, '*', 0x37 }, { 86, '-', 0x4A }, { 87, '+', 0x4E }, { 88, '\r', 0xE0 }, { 99, '.', 0x53 },
+        { 100, '\\', 0x56 },  // the key left of Z
     };
-    for (auto const& c : cases) {
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.usage);
-        EXPECT_EQ(physical_key_for_hid_usage(c.usage), c.key);
+        std::optional<intro::PcKeystroke> const typed = typed_at(c.usage);
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(*typed, (intro::PcKeystroke { c.char_code, c.scan_code }));
+    }
+    // Locks, modifiers, Print Screen, Scroll Lock, Pause and the menu key are
+    // keys that type nothing by themselves.
+    for (int const usage : { 57, 70, 71, 72, 83, 101, 224, 225, 226, 227, 228, 229, 230, 231 }) {
+        SCOPED_TRACE(usage);
+        ASSERT_TRUE(physical_key_for_hid_usage(usage));
+        EXPECT_EQ(typed_at(usage), std::nullopt);
     }
 }
 

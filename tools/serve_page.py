@@ -7,13 +7,19 @@ Prints the address once the server listens ("http://127.0.0.1:N/"); port 0
 takes any free one. Only the loopback interface is served. Python's
 http.server with the WebAssembly MIME type made sure of (browsers compile
 .wasm while it downloads only when it comes as application/wasm) and no
-caching, so a rebuilt page is what the browser gets.
+caching, so a rebuilt page is what the browser gets. A path that cannot
+name a file (a NUL byte in it) is a bad request (400), and a connection
+that sends nothing for IDLE_TIMEOUT seconds is closed.
 """
 
 import argparse
 import functools
 import http.server
 import sys
+import urllib.parse
+
+# Seconds a connection may stay silent before the server closes it.
+IDLE_TIMEOUT = 30
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
@@ -25,6 +31,14 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".html": "text/html; charset=utf-8",
     }
     quiet = False
+    timeout = IDLE_TIMEOUT
+
+    def send_head(self):
+        path = urllib.parse.unquote(self.path.split("?", 1)[0].split("#", 1)[0])
+        if "\0" in path:
+            self.send_error(400, "Bad request: a NUL byte in the path")
+            return None
+        return super().send_head()
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
@@ -35,8 +49,9 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
             super().log_message(format, *args)
 
 
-def make_server(directory, port=0, quiet=False):
-    handler = functools.partial(type("Handler", (PageHandler,), {"quiet": quiet}), directory=directory)
+def make_server(directory, port=0, quiet=False, idle_timeout=IDLE_TIMEOUT):
+    handler = functools.partial(
+        type("Handler", (PageHandler,), {"quiet": quiet, "timeout": idle_timeout}), directory=directory)
     return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
 
 

@@ -9,7 +9,8 @@ _bbs_intro()
     local options="--banner --credit-line-1 --credit-line-2 --config
         --fullscreen --window --aspect --filter --speed --start-at --duration
         --terminal --colors --colours --graphics --charset --headless --iterations --screenshot --record
-        --frame-every --frame-rate --scale --size --quiet --help -h --version --"
+        --frame-every --frame-rate --scale --size --quiet
+        --rows --baud --sauce-title --sauce-author --sauce-group --sauce-date --help -h --version --"
 
     # --option=value: complete the value after the equals sign.
     if [[ $cur == --*=* ]]; then
@@ -55,17 +56,25 @@ _bbs_intro()
         --size)
             COMPREPLY=($(compgen -W '1400x1050 1920x1440 2800x2100' -- "$cur"))
             return ;;
+        --rows)
+            COMPREPLY=($(compgen -W '43 25 24' -- "$cur"))
+            return ;;
+        --baud)
+            COMPREPLY=($(compgen -W '300 1200 2400 9600 14400 28800 38400 57600 115200' -- "$cur"))
+            return ;;
+        --sauce-title | --sauce-author | --sauce-group | --sauce-date)
+            return ;;
         --config)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
         --screenshot)
             compopt -o filenames 2>/dev/null
-            COMPREPLY=($(compgen -f -X '!*.@(png|ans|txt)' -- "$cur") $(compgen -d -- "$cur"))
+            COMPREPLY=($(compgen -f -X '!*.@(png|ans|txt|xb)' -- "$cur") $(compgen -d -- "$cur"))
             return ;;
         --record)
             compopt -o filenames 2>/dev/null
-            COMPREPLY=($(compgen -f -X '!*.@(gif|mp4|webm)' -- "$cur") $(compgen -d -- "$cur"))
+            COMPREPLY=($(compgen -f -X '!*.@(gif|mp4|webm|ans|cast)' -- "$cur") $(compgen -d -- "$cur"))
             return ;;
     esac
 

@@ -9,13 +9,46 @@ namespace hosts {
 
 namespace {
 
-// The length of the UTF-8 sequence that starts `text` when it is a valid one
-// for a character that is not a control, otherwise 0.
-std::size_t printable_sequence_length(std::string_view text)
+// The characters that change the line around them or show nothing: the
+// Arabic letter mark, zero-width spaces and joiners, direction marks,
+// embeddings, overrides and isolates, line and paragraph separators, the
+// invisible operators and the byte order mark. Written as <U+XXXX>, so a
+// message cannot be turned around or hide what it quotes.
+bool is_invisible_format(char32_t c)
+{
+    return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F)
+        || c == 0xFEFF;
+}
+
+// The UTF-8 sequence that starts `text` when it is a valid one for a
+// character that is not a control: its length and the character.
+struct Sequence {
+    std::size_t length = 0;
+    char32_t character = 0;
+};
+
+Sequence printable_sequence(std::string_view text)
 {
     std::size_t at = 0;
     std::optional<char32_t> const character = intro::decode_utf8(text, at);
-    return character && !intro::is_control(*character) ? at : 0;
+    if (!character || intro::is_control(*character))
+        return {};
+    return { at, *character };
+}
+
+std::size_t printable_sequence_length(std::string_view text)
+{
+    Sequence const sequence = printable_sequence(text);
+    return sequence.length > 0 && !is_invisible_format(sequence.character) ? sequence.length : 0;
+}
+
+std::string code_point_name(char32_t character)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (auto value = static_cast<std::uint32_t>(character); value != 0 || hex.size() < 4; value >>= 4)
+        hex.insert(hex.begin(), digits[value & 0xFu]);
+    return "<U+" + hex + ">";
 }
 
 }  // namespace
@@ -26,13 +59,16 @@ std::string quoted(std::string_view text)
     std::string out = "'";
     while (!text.empty()) {
         char const c = text.front();
-        std::size_t const length = printable_sequence_length(text);
+        Sequence const sequence = printable_sequence(text);
         if (c == '\\' || c == '\'') {
             out += '\\';
             out += c;
-        } else if (length > 0) {
-            out.append(text.substr(0, length));
-            text.remove_prefix(length);
+        } else if (sequence.length > 0) {
+            if (is_invisible_format(sequence.character))
+                out += code_point_name(sequence.character);
+            else
+                out.append(text.substr(0, sequence.length));
+            text.remove_prefix(sequence.length);
             continue;
         } else if (c == '\n') {
             out += "\\n";

@@ -9,8 +9,10 @@ namespace hosts {
 
 // `text` in single quotes. Control characters (C0, DEL and the C1 range),
 // bytes that are not UTF-8, the backslash and the quote are written as
-// escapes (\n, \t, \r, \\, \', \xHH), so the message stays one line and
-// the terminal shows it as it is; everything else is kept as it stands.
+// escapes (\n, \t, \r, \\, \', \xHH), and the invisible characters that
+// change the line around them (direction overrides and isolates, zero-width
+// spaces, the byte order mark) as <U+202E>, so the message stays one line
+// and the terminal shows it as it is; everything else is kept as it stands.
 std::string quoted(std::string_view text);
 
 // `text` as it stands where it holds nothing a terminal would act on (no

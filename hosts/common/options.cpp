@@ -34,6 +34,10 @@ struct Parse {
     std::optional<ParseResult> finished;
     // After "--" nothing is an option any more.
     bool options_ended = false;
+    // "FILE:LINE" of the config line the picture size of the screenshot
+    // and a video comes from; empty when it is the command line's or the
+    // default.
+    std::string size_from;
 };
 
 // Reads `value` (empty for a flag) into the parse. `name` is the option as
@@ -126,6 +130,37 @@ std::string read_text(intro::ByteString& target, std::string_view name, std::str
     return {};
 }
 
+// A SAUCE field: UTF-8 on the command line, code page 437 in the file.
+std::string read_sauce_text(std::string& target, std::string_view name, std::string_view text, std::int16_t longest)
+{
+    intro::TextConversion converted = intro::convert_utf8_text(text, 0, longest);
+    if (!converted.refusal.empty())
+        return std::string(name) + ": the text " + converted.refusal;
+    target = std::string(converted.text.view());
+    return {};
+}
+
+// A date as CCYYMMDD, from 1900 to 9999.
+std::string read_sauce_date(std::string& target, std::string_view text)
+{
+    auto const digits
+        = [&](std::size_t at, std::size_t count) { return parse_number<int>(text.substr(at, count)).value_or(0); };
+    bool valid = text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (valid) {
+        int const year = digits(0, 4);
+        int const month = digits(4, 2);
+        int const day = digits(6, 2);
+        bool const leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        constexpr std::array<int, 12> month_days = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+        valid = year >= 1900 && month >= 1 && month <= 12 && day >= 1
+            && day <= month_days[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0);
+    }
+    if (!valid)
+        return invalid("date", text, "a date as CCYYMMDD");
+    target = std::string(text);
+    return {};
+}
+
 std::string choose_host(Parse& parse, HostKind kind, std::string_view name)
 {
     Options& options = parse.options;
@@ -154,6 +189,12 @@ constexpr std::array frame_rate_choices {
     Choice<std::uint32_t> { "50", 50 },
     Choice<std::uint32_t> { "60", 60 },
 };
+constexpr std::array row_choices {
+    Choice<int> { "43", 43 },
+    Choice<int> { "25", 25 },
+    Choice<int> { "24", 24 },
+};
+
 constexpr std::array scale_choices {
     Choice<bool> { "4:3", true },
     Choice<bool> { "none", false },
@@ -236,7 +277,8 @@ constexpr std::array option_table {
         .value = "FILE",
         .hosts = every_host,
         .help = "read options from FILE (default $XDG_CONFIG_HOME/bbs-intro/config, else "
-                "~/.config/bbs-intro/config): key = value lines, keys named like the long options; the command "
+                "~/.config/bbs-intro/config, over the system-wide $XDG_CONFIG_DIRS/bbs-intro/config, else "
+                "/etc/xdg/bbs-intro/config): key = value lines, keys named like the long options; the command "
                 "line wins",
         .read = [](Parse& parse, std::string_view name,
                     std::string_view text) { return read_path(parse.options.config_path, name, text); },
@@ -416,7 +458,8 @@ constexpr std::array option_table {
         .hosts = headless,
         .help = "when the run ends, write the picture as a PNG: the 640x350 raster, or scaled with --scale or "
                 "--size; FILE.ans: the terminal's cell picture as ANSI art (code page 437, SAUCE record); "
-                "FILE.txt: the same as UTF-8 text in 24-bit colour",
+                "FILE.txt: the same as UTF-8 text in 24-bit colour; FILE.xb: the text grid as XBIN with the "
+                "intro's font and colours",
         .read = [](Parse& parse, std::string_view name,
                     std::string_view text) { return read_path(parse.options.headless.screenshot_path, name, text); },
         .in_config = false,
@@ -425,8 +468,9 @@ constexpr std::array option_table {
         .names = "--record",
         .value = "FILE",
         .hosts = headless,
-        .help = "record the run, playing at the default --speed: FILE.mp4 as H.264 video, FILE.webm as VP9 "
-                "video (both scaled with --scale or --size), anything else as an animated GIF of the raster",
+        .help = "record the run, playing at the default --speed: FILE.gif as an animated GIF of the raster, "
+                "FILE.mp4 as H.264 video, FILE.webm as VP9 video (all three scaled with --scale or --size), "
+                "FILE.ans as animated ANSI paced for --baud, FILE.cast as an asciicast of the cell picture",
         .read = [](Parse& parse, std::string_view name,
                     std::string_view text) { return read_path(parse.options.headless.recording_path, name, text); },
         .in_config = false,
@@ -464,8 +508,8 @@ constexpr std::array option_table {
         .names = "--scale",
         .value = "4:3|none",
         .hosts = headless,
-        .help = "write the screenshot and a video at 1400x1050, the 4:3 shape, scaled as the window's sharp filter "
-                "does, or the 640x350 raster as it is",
+        .help = "write the screenshot, a video and a GIF at 1400x1050, the 4:3 shape, scaled as the window's sharp "
+                "filter does (a GIF by its whole factors only: 1280x1050 on black), or the 640x350 raster as it is",
         .read =
             [](Parse& parse, std::string_view, std::string_view text) {
                 bool four_by_three = false;
@@ -482,7 +526,7 @@ constexpr std::array option_table {
         .names = "--size",
         .value = "WxH",
         .hosts = headless,
-        .help = "write the screenshot and a video at W by H pixels: the largest 4:3 picture, scaled as "
+        .help = "write the screenshot, a video and a GIF at W by H pixels: the largest 4:3 picture, scaled as "
                 "--scale does, centred on black; a video at most 4096 pixels a side",
         .read =
             [](Parse& parse, std::string_view, std::string_view text) {
@@ -507,6 +551,75 @@ constexpr std::array option_table {
                 parse.options.headless.quiet = true;
                 return std::string();
             },
+    },
+    // The cell picture's files: the rows, the line speed, the SAUCE fields.
+    OptionRow {
+        .names = "--rows",
+        .value = "43|25|24",
+        .hosts = headless,
+        .help = "the rows of the .ans and .txt screenshot and the .ans recording: 25 or 24 make an 80x25 or "
+                "80x24 file of grid rows 19\x1f"
+                "to\x1f"
+                "43 or 20\x1f"
+                "to\x1f"
+                "43, with the banner and both credit lines",
+        .read
+        = [](Parse& parse, std::string_view,
+              std::string_view text) { return read_choice(parse.options.headless.rows, text, "rows", row_choices); },
+        .shown_default = [](Options const& defaults) { return std::to_string(defaults.headless.rows); },
+    },
+    OptionRow {
+        .names = "--baud",
+        .value = "N",
+        .hosts = headless,
+        .help = "the line speed in bits per second, 300\x1f"
+                "to\x1f"
+                "115200, an .ans recording is paced for: "
+                "shown at N bits per second it plays as long as the run",
+        .read =
+            [](Parse& parse, std::string_view, std::string_view text) {
+                return read_number<std::uint32_t>(
+                    parse.options.headless.baud, text, "line speed", 300, 115200, "bits per second");
+            },
+        .shown_default = [](Options const& defaults) { return std::to_string(defaults.headless.baud); },
+    },
+    OptionRow {
+        .names = "--sauce-title",
+        .value = "TEXT",
+        .hosts = headless,
+        .help = "the title in the SAUCE record of .ans and .xb files, 0 to 35 characters in code page 437 "
+                "(default \"bbs-intro, N iterations\")",
+        .read =
+            [](Parse& parse, std::string_view name, std::string_view text) {
+                return read_sauce_text(parse.options.headless.sauce_title.emplace(), name, text, 35);
+            },
+    },
+    OptionRow {
+        .names = "--sauce-author",
+        .value = "TEXT",
+        .hosts = headless,
+        .help = "the author in the SAUCE record, 0 to 20 characters",
+        .read
+        = [](Parse& parse, std::string_view name,
+              std::string_view text) { return read_sauce_text(parse.options.headless.sauce_author, name, text, 20); },
+    },
+    OptionRow {
+        .names = "--sauce-group",
+        .value = "TEXT",
+        .hosts = headless,
+        .help = "the group in the SAUCE record, 0 to 20 characters",
+        .read
+        = [](Parse& parse, std::string_view name,
+              std::string_view text) { return read_sauce_text(parse.options.headless.sauce_group, name, text, 20); },
+    },
+    OptionRow {
+        .names = "--sauce-date",
+        .value = "CCYYMMDD",
+        .hosts = headless,
+        .help = "the date in the SAUCE record; without it the date is blank, so that a run always writes the "
+                "same file",
+        .read = [](Parse& parse, std::string_view,
+                    std::string_view text) { return read_sauce_date(parse.options.headless.sauce_date, text); },
     },
     OptionRow {
         .names = "-h, --help",
@@ -708,27 +821,67 @@ std::string make_usage()
     return out;
 }
 
-// What a GIF and a video each take.
-std::string check_recording(
+// Whether `path` ends in `extension` (lower case), in any case.
+bool has_extension(std::string_view path, std::string_view extension)
+{
+    return path.size() > extension.size()
+        && std::equal(extension.begin(), extension.end(), path.end() - static_cast<std::ptrdiff_t>(extension.size()),
+            [](char wanted, char given) {
+                return (given >= 'A' && given <= 'Z' ? given - 'A' + 'a' : given) == wanted;
+            });
+}
+
+// What the cell picture's files take.
+std::string check_cell_files(
     HeadlessSettings const& settings, std::span<std::pair<std::string_view, OptionRow const*> const> given)
 {
+    std::optional<CellRecording> const cells = cell_recording_for_path(settings.recording_path);
+    bool const animation = cells == CellRecording::ansi;
+    bool const still_text
+        = has_extension(settings.screenshot_path, ".ans") || has_extension(settings.screenshot_path, ".txt");
+    bool const sauce = animation || has_extension(settings.screenshot_path, ".ans")
+        || has_extension(settings.screenshot_path, ".xb");
+    for (auto const& [name, row] : given) {
+        if (has_name(*row, "--rows") && !animation && !still_text)
+            return std::string(name) + " is for .ans and .txt screenshots and .ans recordings";
+        if (has_name(*row, "--baud") && !animation)
+            return std::string(name) + " is for .ans recordings";
+        if (row->names.starts_with("--sauce-") && !sauce)
+            return std::string(name) + " is for .ans and .xb screenshots and .ans recordings";
+        if (cells && has_name(*row, "--frame-every"))
+            return std::string(name) + " is for GIF recordings; an .ans or .cast recording takes 30 frames a second";
+    }
+    return {};
+}
+
+// What a GIF and a video each take.
+std::string check_recording(HeadlessSettings const& settings,
+    std::span<std::pair<std::string_view, OptionRow const*> const> given, std::string const& size_from)
+{
     bool const recording = !settings.recording_path.empty();
+    if (recording && !recording_kind_for_path(settings.recording_path))
+        return "--record " + quoted(settings.recording_path)
+            + ": unknown kind of recording (known: " + known_recording_extensions() + ")";
     bool const video = recording && video_codec_for_path(settings.recording_path).has_value();
+    if (std::string error = check_cell_files(settings, given); !error.empty())
+        return error;
     for (auto const& [name, row] : given) {
         if (has_name(*row, "--frame-rate") && !video)
             return std::string(name) + " is for MP4 and WebM recordings";
         if (has_name(*row, "--frame-every") && video)
             return std::string(name) + " is for GIF recordings; a video's frames come at --frame-rate";
-        if ((has_name(*row, "--scale") || has_name(*row, "--size")) && recording && !video && settings.share_size)
-            return std::string(name) + " is for the screenshot and MP4 and WebM recordings; a GIF keeps the raster";
     }
     if (!video || !settings.share_size)
         return {};
     auto const [width, height] = *settings.share_size;
+    // Where the size came from: the command line, or a config file's line
+    // (which a user who wrote it for screenshots must be pointed to).
+    std::string const where = size_from.empty() ? std::string() : size_from + ": ";
+    std::string const given_as = size_from.empty() ? "--size " : "size = ";
     if (width % 2 != 0 || height % 2 != 0)
-        return "a video needs an even width and height (--size " + size_text(width, height) + ")";
+        return where + "a video needs an even width and height (" + given_as + size_text(width, height) + ")";
     if (width > largest_video_side || height > largest_video_side)
-        return "a video is at most " + std::to_string(largest_video_side) + " pixels a side (--size "
+        return where + "a video is at most " + std::to_string(largest_video_side) + " pixels a side (" + given_as
             + size_text(width, height) + "); a screenshot can be up to "
             + size_text(largest_share_side, largest_share_side);
     return {};
@@ -757,6 +910,21 @@ std::string_view trim(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// A config line without its comment: from a `#` at its start or after a
+// blank, outside double quotes.
+std::string_view without_comment(std::string_view line)
+{
+    bool quoted_part = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char const c = line[i];
+        if (c == '"')
+            quoted_part = !quoted_part;
+        else if (c == '#' && !quoted_part && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    }
+    return line;
+}
+
 std::optional<bool> config_flag(std::string_view text)
 {
     for (std::string_view const yes : { "yes", "true", "on", "1" })
@@ -778,7 +946,7 @@ std::string apply_config(Parse& parse, ConfigFile const& config)
         rest.remove_prefix(3);
     for (std::size_t number = 1; !rest.empty(); ++number) {
         std::size_t const end = std::min(rest.find('\n'), rest.size());
-        std::string_view const line = trim(rest.substr(0, end));
+        std::string_view const line = trim(without_comment(rest.substr(0, end)));
         rest.remove_prefix(std::min(rest.size(), end + 1));
         auto const failure = [&](std::string const& why) {
             return printable(config.path) + ":" + std::to_string(number) + ": " + why;
@@ -814,6 +982,8 @@ std::string apply_config(Parse& parse, ConfigFile const& config)
         }
         if (std::string error = row->read(parse, name, value); !error.empty())
             return failure(error);
+        if (has_name(*row, "--size") || has_name(*row, "--scale"))
+            parse.size_from = printable(config.path) + ":" + std::to_string(number);
     }
     return {};
 }
@@ -822,11 +992,16 @@ std::string apply_config(Parse& parse, ConfigFile const& config)
 
 ParseResult parse_options(std::vector<std::string_view> const& arguments, ConfigFile const* config)
 {
+    return parse_options(arguments, config ? std::span<ConfigFile const>(config, 1) : std::span<ConfigFile const>());
+}
+
+ParseResult parse_options(std::vector<std::string_view> const& arguments, std::span<ConfigFile const> configs)
+{
     Parse parse;
     std::vector<std::pair<std::string_view, OptionRow const*>> given;
 
-    if (config) {
-        if (std::string error = apply_config(parse, *config); !error.empty())
+    for (ConfigFile const& config : configs) {
+        if (std::string error = apply_config(parse, config); !error.empty())
             return OptionError { std::move(error) };
     }
 
@@ -862,6 +1037,8 @@ ParseResult parse_options(std::vector<std::string_view> const& arguments, Config
             return OptionError { std::move(error) };
         if (parse.finished)
             return *parse.finished;
+        if (has_name(*row, "--size") || has_name(*row, "--scale"))
+            parse.size_from.clear();
         given.emplace_back(name, row);
     }
 
@@ -870,7 +1047,7 @@ ParseResult parse_options(std::vector<std::string_view> const& arguments, Config
         if (row->hosts != program && (row->hosts & chosen) == 0)
             return OptionError { wrong_host(name, row->hosts) };
     }
-    if (std::string error = check_recording(parse.options.headless, given); !error.empty())
+    if (std::string error = check_recording(parse.options.headless, given, parse.size_from); !error.empty())
         return OptionError { std::move(error) };
     return parse.options;
 }

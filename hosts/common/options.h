@@ -15,6 +15,7 @@
 #include "hosts/window/window_settings.h"
 #include "intro/banner_typer.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -50,6 +51,9 @@ using ParseResult = std::variant<Options, ShowHelp, ShowVersion, OptionError>;
 // Parses the command line. The lines of `config`, when given, come first,
 // so the command line wins; errors in them read "FILE:LINE: reason".
 ParseResult parse_options(std::vector<std::string_view> const& arguments, ConfigFile const* config = nullptr);
+// The same with several config files, in order: each wins over those
+// before it, and the command line over all.
+ParseResult parse_options(std::vector<std::string_view> const& arguments, std::span<ConfigFile const> configs);
 
 // The text of --help; the README repeats it.
 std::string const& usage_text();

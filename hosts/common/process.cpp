@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <poll.h>
+#include <string>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,6 +50,15 @@ std::optional<std::uint8_t> StandardInputBytes::read_byte()
         }
         return std::nullopt;
     }
+}
+
+bool StandardInputBytes::ready() const
+{
+    pollfd input { STDIN_FILENO, POLLIN, 0 };
+    int const polled = poll(&input, 1, 0);
+    if (polled < 0)
+        return errno != EINTR;
+    return polled > 0;
 }
 
 void install_stop_signals()
@@ -140,6 +151,15 @@ bool write_standard_output(std::string_view text)
 bool write_standard_error(std::string_view text)
 {
     return write_all(STDERR_FILENO, text);
+}
+
+int write_asked_text(std::string_view text, std::string_view what)
+{
+    if (write_standard_output(text))
+        return 0;
+    int const error = errno;
+    write_standard_error("bbs-intro: cannot write the " + std::string(what) + ": " + std::strerror(error) + "\n");
+    return 1;
 }
 
 int exit_status_after_stop(int status)

@@ -21,6 +21,9 @@ bool standard_output_is_terminal();
 class StandardInputBytes final : public intro::ByteInput {
 public:
     std::optional<std::uint8_t> read_byte() override;
+    // Whether read_byte would return at once: a byte has come, or the end
+    // of the input (or an error the read will find).
+    bool ready() const;
 };
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT ask the run to stop; hosts check
@@ -58,5 +61,9 @@ bool write_all(int descriptor, std::string_view text);
 bool write_standard_output(std::string_view text);
 // The same for standard error, which carries the hosts' one-line reasons.
 bool write_standard_error(std::string_view text);
+// A text asked for on the command line (`what`: "help", "version") on
+// standard output: 0 once it is written; otherwise a line on standard error
+// and 1, since a script must not take it as shown.
+int write_asked_text(std::string_view text, std::string_view what);
 
 }  // namespace hosts

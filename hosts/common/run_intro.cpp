@@ -54,6 +54,20 @@ int report_run_time_error(display::RunTimeError const& error, bool input_redirec
     return failure;
 }
 
+// The loop waits for redirected standard input between rounds, not in the
+// first poll's read.
+class StandardInputPending final : public PendingInput {
+public:
+    explicit StandardInputPending(StandardInputBytes const& input)
+        : m_input(input)
+    {
+    }
+    bool ready() override { return m_input.ready(); }
+
+private:
+    StandardInputBytes const& m_input;
+};
+
 }  // namespace
 
 int run_without_display(std::string const& reason)
@@ -92,7 +106,8 @@ int run_intro(Host& host, RunSettings const& settings, intro::BannerTexts const&
         return exit_status_after_stop(report_run_time_error(
             display::RunTimeError(display::RunTimeErrorNumber::out_of_memory, "intro_driver.run_intro"), no_prompt));
     }
-    RunLoop loop(host, *driver, keys, keyboard, settings);
+    StandardInputPending pending { standard_input };
+    RunLoop loop(host, *driver, keys, keyboard, settings, machine_clock(), &pending);
 
     try {
         driver->set_up();

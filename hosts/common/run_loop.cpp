@@ -23,7 +23,7 @@ MonotonicClock& machine_clock()
 }
 
 RunLoop::RunLoop(Host& host, intro::IntroDriver& driver, intro::KeyQueue& keys, intro::KeyboardInput keyboard,
-    RunSettings const& settings, MonotonicClock& clock)
+    RunSettings const& settings, MonotonicClock& clock, PendingInput* pending)
     : m_host(host)
     , m_driver(driver)
     , m_keys(keys)
@@ -31,6 +31,7 @@ RunLoop::RunLoop(Host& host, intro::IntroDriver& driver, intro::KeyQueue& keys, 
     , m_settings(settings)
     , m_clock(clock)
     , m_pacer(settings.iterations_per_second.value_or(0))
+    , m_pending(keyboard.redirected ? pending : nullptr)
 {
 }
 
@@ -125,33 +126,96 @@ bool RunLoop::end()
     return false;
 }
 
+bool RunLoop::run_start_slice()
+{
+    Clock::time_point const now = m_clock.now();
+    Clock::time_point const until
+        = start_batch_slice >= Clock::time_point::max() - now ? Clock::time_point::max() : now + start_batch_slice;
+    while (m_iterations < m_settings.start_at) {
+        std::uint64_t const batch = std::min(m_settings.start_at - m_iterations, flat_out_batch);
+        if (!run_iterations(batch))
+            return false;
+        if (iterations_left() == 0 || stop_requested() || m_clock.now() >= until)
+            break;
+    }
+    if (m_iterations >= m_settings.start_at || iterations_left() == 0)
+        return true;
+    // Between slices: a signal ends the run, and a key the host takes ends
+    // it at the next slice's first iteration, as it would later.
+    return !stop_requested() && m_host.poll(m_keys);
+}
+
+bool RunLoop::show_first_picture()
+{
+    m_started = true;
+    m_since_present = 0;
+    return m_host.show_first_picture(m_driver.surface(), m_iterations, m_keys);
+}
+
+bool RunLoop::waiting_for_input()
+{
+    if (m_pending && m_pending->ready())
+        m_pending = nullptr;
+    return m_pending != nullptr;
+}
+
+bool RunLoop::start_running(Clock::time_point now)
+{
+    if (m_start_batch_owed) {
+        m_start_batch_owed = false;
+        if (!run_iterations(m_settings.start_at) || !present())
+            return end();
+    }
+    // The pace counts from here: a wait for input owes no iterations.
+    m_pacer.start(now);
+    return true;
+}
+
 bool RunLoop::step(Clock::time_point now)
 {
     if (m_ended)
         return false;
     if (!m_started) {
-        m_started = true;
-        m_driver.record_changes(m_host.dirty_region());
+        if (!m_recording_changes) {
+            m_recording_changes = true;
+            m_driver.record_changes(m_host.dirty_region());
+        }
         // Redirected input is read by the first iteration's poll, which may
         // wait for it a long time: the set-up picture is shown before that
         // poll, start batch or not.
-        bool const poll_may_wait = m_keyboard.redirected != nullptr && m_settings.start_at > 0;
-        if (!poll_may_wait && !run_iterations(m_settings.start_at))
-            return end();
-        m_since_present = 0;
-        if (!m_host.show_first_picture(m_driver.surface(), m_iterations, m_keys))
-            return end();
-        if (poll_may_wait && (!run_iterations(m_settings.start_at) || !present()))
+        m_start_batch_owed = m_keyboard.redirected != nullptr && m_settings.start_at > 0;
+        if (!m_start_batch_owed) {
+            // The start batch runs in slices: a signal or a key between two
+            // of them ends the run.
+            if (!run_start_slice())
+                return end();
+            if (m_iterations < m_settings.start_at && iterations_left() > 0)
+                return true;
+        }
+        if (!show_first_picture())
             return end();
         Clock::time_point const started = m_clock.now();
-        m_pacer.start(started);
         if (m_settings.duration)
             m_deadline = started + *m_settings.duration;
-        return true;
+        if (waiting_for_input()) {
+            m_pacer.start(started);
+            return true;
+        }
+        return start_running(started);
     }
 
     if (stop_requested() || !m_host.poll(m_keys) || iterations_left() == 0)
         return end();
+    if (m_pending) {
+        // No iteration until the input is there: the window goes on being
+        // drawn where it needs it, and the duration still ends the run.
+        if (past_the_duration(now) || (m_host.showing() && !present()))
+            return end();
+        if (waiting_for_input())
+            return true;
+        if (!start_running(m_clock.now()))
+            return false;
+    }
     // The round at the end of the duration still runs what was owed until
     // then and shows it, then ends the run.
     bool const last_round = past_the_duration(now);
@@ -178,7 +242,9 @@ bool RunLoop::step(Clock::time_point now)
 Clock::time_point RunLoop::next_step(Clock::time_point now) const
 {
     Clock::time_point next;
-    if (!m_host.showing())
+    if (!m_started || m_ended)
+        next = now;
+    else if (!m_host.showing() || m_pending)
         next = now + unseen_round;
     else if (flat_out())
         next = now;

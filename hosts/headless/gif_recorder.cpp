@@ -11,8 +11,8 @@ namespace {
 
 int write_to_file(GifFileType* gif, GifByteType const* bytes, int length)
 {
-    auto* file = static_cast<std::FILE*>(gif->UserData);
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
+    auto* file = static_cast<hosts::ReplacementFile*>(gif->UserData);
+    return file->write(bytes, static_cast<std::size_t>(length)) ? length : 0;
 }
 
 // The GIF pixel aspect byte is (width / height) * 64 - 15; a pixel of the
@@ -85,20 +85,35 @@ std::string GifRecorder::fail(std::string const& why)
         m_gif = nullptr;
     }
     m_file.abandon();
-    return m_file.failure(why);
+    return m_file.write_failure(why);
 }
 
-std::string GifRecorder::open(std::string const& path, display::Palette const& palette, GifFrameDelays delays)
+GifLayout gif_layout(window::Size size)
+{
+    if (size == window::Size { display::raster_width, display::raster_height })
+        return {};
+    window::Rect const fitted = window::picture_rect(size, window::picture_shape(AspectMode::four_by_three));
+    window::Size const factors = window::prescale_factors(fitted, {});
+    int const width = display::raster_width * factors.width;
+    int const height = display::raster_height * factors.height;
+    return { size, { (size.width - width) / 2, (size.height - height) / 2, width, height }, factors.width,
+        factors.height };
+}
+
+std::string GifRecorder::open(
+    std::string const& path, display::Palette const& palette, GifFrameDelays delays, GifLayout layout)
 {
     if (std::string const error = m_file.open(path); !error.empty())
         return error;
     int error = 0;
-    m_gif = EGifOpen(m_file.file(), write_to_file, &error);
+    m_gif = EGifOpen(&m_file, write_to_file, &error);
     if (!m_gif)
         return fail(GifErrorString(error));
     m_delays = delays;
     m_frames = 0;
+    m_layout = layout;
     m_line.resize(display::raster_width);
+    m_scaled_line.resize(static_cast<std::size_t>(layout.canvas.width));
 
     GifColorType colours[16];
     for (std::size_t i = 0; i < 16; ++i)
@@ -107,8 +122,9 @@ std::string GifRecorder::open(std::string const& path, display::Palette const& p
     if (!map)
         return fail("out of memory");
     EGifSetGifVersion(m_gif, true);
-    m_gif->AspectByte = display_aspect_byte;
-    int const status = EGifPutScreenDesc(m_gif, display::raster_width, display::raster_height, 4, 0, map);
+    bool const scaled = !(layout == GifLayout {});
+    m_gif->AspectByte = scaled ? 0 : display_aspect_byte;
+    int const status = EGifPutScreenDesc(m_gif, layout.canvas.width, layout.canvas.height, 4, 0, map);
     GifFreeMapObject(map);
     if (status != GIF_OK)
         return fail(GifErrorString(m_gif->Error));
@@ -171,19 +187,42 @@ std::string GifRecorder::add_frame(display::Raster const& pixels)
     control.TransparentColor = transparent >= 0 ? transparent : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     std::size_t const length = EGifGCBToExtension(&control, extension);
+    // The first frame covers the canvas, black around the picture; the
+    // others only the changed rectangle, scaled.
+    GifLayout const& layout = m_layout;
+    bool const whole = m_frames == 0;
+    int const out_left = whole ? 0 : layout.picture.x + left * layout.x_factor;
+    int const out_top = whole ? 0 : layout.picture.y + top * layout.y_factor;
+    int const out_width = whole ? layout.canvas.width : width * layout.x_factor;
+    int const out_height = whole ? layout.canvas.height : height * layout.y_factor;
     if (EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK
-        || EGifPutImageDesc(m_gif, left, top, width, height, false, nullptr) != GIF_OK)
+        || EGifPutImageDesc(m_gif, out_left, out_top, out_width, out_height, false, nullptr) != GIF_OK)
         return fail(GifErrorString(m_gif->Error));
-    for (int y = top; y <= bottom; ++y) {
-        auto const offset = static_cast<std::ptrdiff_t>(y) * display::raster_width + left;
-        if (transparent >= 0) {
-            mask_unchanged(std::span { pixels.data() + offset, static_cast<std::size_t>(width) },
-                std::span { m_previous.data() + offset, static_cast<std::size_t>(width) },
-                static_cast<std::uint8_t>(transparent), m_line.data());
-        } else {
-            std::copy_n(pixels.begin() + offset, width, m_line.begin());
+    std::fill(m_scaled_line.begin(), m_scaled_line.end(), 0);
+    for (int line = 0; line < out_height; ++line) {
+        int const canvas_y = out_top + line;
+        int const y = (canvas_y - layout.picture.y) / layout.y_factor;
+        bool const inside = canvas_y >= layout.picture.y && y < display::raster_height;
+        // A line of the picture is made once and put out y_factor times.
+        bool const new_row = inside && (line == 0 || (canvas_y - layout.picture.y) % layout.y_factor == 0);
+        if (!inside) {
+            std::fill(m_scaled_line.begin(), m_scaled_line.end(), 0);
+        } else if (new_row) {
+            auto const offset = static_cast<std::ptrdiff_t>(y) * display::raster_width + left;
+            if (transparent >= 0) {
+                mask_unchanged(std::span { pixels.data() + offset, static_cast<std::size_t>(width) },
+                    std::span { m_previous.data() + offset, static_cast<std::size_t>(width) },
+                    static_cast<std::uint8_t>(transparent), m_line.data());
+            } else {
+                std::copy_n(pixels.begin() + offset, width, m_line.begin());
+            }
+            int const start = whole ? layout.picture.x : 0;
+            std::fill(m_scaled_line.begin(), m_scaled_line.end(), 0);
+            for (int x = 0; x < width; ++x)
+                std::fill_n(m_scaled_line.begin() + start + x * layout.x_factor, layout.x_factor,
+                    m_line[static_cast<std::size_t>(x)]);
         }
-        if (EGifPutLine(m_gif, m_line.data(), width) != GIF_OK)
+        if (EGifPutLine(m_gif, m_scaled_line.data(), out_width) != GIF_OK)
             return fail(GifErrorString(m_gif->Error));
     }
     m_previous = pixels;
@@ -200,7 +239,7 @@ std::string GifRecorder::finish()
     m_gif = nullptr;
     if (status != GIF_OK) {
         m_file.abandon();
-        return m_file.failure(GifErrorString(error));
+        return m_file.write_failure(GifErrorString(error));
     }
     return m_file.commit();
 }

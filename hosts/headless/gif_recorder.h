@@ -8,7 +8,11 @@
 // not change are transparent, which keeps a mostly black picture with
 // moving stars small. The screen descriptor carries the pixel aspect
 // ratio of the 4:3 display (a pixel about 1.37 times as tall as wide); few
-// viewers honour it. Written through a ReplacementFile, so a failed
+// viewers honour it. Scaled to a share size (--scale, --size), each raster
+// pixel becomes a block of whole factors across and down, the factors the
+// window's sharp filter takes before its smooth step (2 by 3 for the 4:3
+// picture in 1400x1050: 1280x1050), centred on black; the picture keeps its
+// 16 colours and square pixels are declared. Written through a ReplacementFile, so a failed
 // recording never leaves a truncated file behind. Depends on giflib.
 #pragma once
 
@@ -16,6 +20,7 @@
 #include "display/palette.h"
 #include "hosts/headless/headless_settings.h"
 #include "hosts/headless/replacement_file.h"
+#include "hosts/window/window_geometry.h"
 
 #include <cstdint>
 #include <span>
@@ -60,6 +65,19 @@ private:
     std::uint64_t m_carried = 0;
 };
 
+// Where the raster goes in a GIF: the whole canvas, and the picture of the
+// raster scaled by whole factors inside it.
+struct GifLayout {
+    window::Size canvas { display::raster_width, display::raster_height };
+    window::Rect picture { 0, 0, display::raster_width, display::raster_height };
+    int x_factor = 1;
+    int y_factor = 1;
+
+    friend bool operator==(GifLayout const&, GifLayout const&) = default;
+};
+// The layout for a GIF of `size` (the raster's own size: none).
+GifLayout gif_layout(window::Size size);
+
 class GifRecorder {
 public:
     GifRecorder() = default;
@@ -69,7 +87,8 @@ public:
 
     // Each returns an empty string on success, otherwise a one-line reason;
     // after a failure the recording is given up and nothing is left behind.
-    std::string open(std::string const& path, display::Palette const& palette, GifFrameDelays delays);
+    std::string open(
+        std::string const& path, display::Palette const& palette, GifFrameDelays delays, GifLayout layout = {});
     std::string add_frame(display::Raster const& pixels);
     std::string finish();
 
@@ -85,7 +104,9 @@ private:
     GifFrameDelays m_delays { default_iterations_per_frame, default_iterations_per_second };
     int m_frames = 0;
     display::Raster m_previous {};
+    GifLayout m_layout;
     std::vector<unsigned char> m_line;
+    std::vector<unsigned char> m_scaled_line;
 };
 
 // The lowest colour number that no pixel changed between `previous` and

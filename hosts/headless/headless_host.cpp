@@ -2,12 +2,16 @@
 
 #include "hosts/common/message_text.h"
 #include "hosts/common/process.h"
+#include "hosts/headless/ansi_animation.h"
+#include "hosts/headless/asciicast.h"
 #include "hosts/headless/png_writer.h"
 #include "hosts/headless/replacement_file.h"
 #include "hosts/headless/share_picture.h"
+#include "hosts/headless/xbin.h"
 #include "hosts/terminal/ansi_art.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -44,26 +48,35 @@ std::string write_text_file(std::string const& path, std::string const& contents
     ReplacementFile file;
     if (std::string const error = file.open(path); !error.empty())
         return error;
-    if (std::fwrite(contents.data(), 1, contents.size(), file.file()) != contents.size()) {
-        int const error = errno;
+    if (!file.write(contents.data(), contents.size())) {
         file.abandon();
-        return file.failure(std::strerror(error));
+        return file.write_failure("write error");
     }
     return file.commit();
 }
 
-std::string write_screenshot(std::string const& path, display::GraphicsSurface const& surface, std::uint64_t iterations,
-    std::optional<window::Size> share_size)
+terminal::SauceFields sauce_fields(HeadlessSettings const& settings, std::uint64_t iterations)
 {
+    return { .title = settings.sauce_title.value_or("bbs-intro, " + std::to_string(iterations) + " iterations"),
+        .author = settings.sauce_author,
+        .group = settings.sauce_group,
+        .date = settings.sauce_date };
+}
+
+std::string write_screenshot(std::string const& path, display::GraphicsSurface const& surface, std::uint64_t iterations,
+    HeadlessSettings const& settings)
+{
+    terminal::CellRows const rows = terminal::cell_rows(settings.rows);
     if (has_extension(path, ".ans"))
-        return write_text_file(path,
-            terminal::ansi_art(
-                surface.pixels(), surface.palette(), "bbs-intro, " + std::to_string(iterations) + " iterations"));
+        return write_text_file(
+            path, terminal::ansi_art(surface.pixels(), surface.palette(), sauce_fields(settings, iterations), rows));
     if (has_extension(path, ".txt"))
-        return write_text_file(path, terminal::picture_text(surface.pixels(), surface.palette()));
-    if (share_size) {
+        return write_text_file(path, terminal::picture_text(surface.pixels(), surface.palette(), rows));
+    if (has_extension(path, ".xb"))
+        return write_text_file(path, xbin(surface.pixels(), surface.palette(), sauce_fields(settings, iterations)));
+    if (settings.share_size) {
         SharePicture picture;
-        picture.set_up(*share_size, surface.palette());
+        picture.set_up(window::Size { settings.share_size->first, settings.share_size->second }, surface.palette());
         std::span<std::uint32_t const> const pixels = picture.draw(surface.pixels());
         return write_png(path, picture.size().width, picture.size().height, pixels);
     }
@@ -107,7 +120,9 @@ std::uint64_t video_frame_count(
 HeadlessHost::HeadlessHost(HeadlessSettings settings)
     : m_settings(std::move(settings))
     , m_video_codec(video_codec_for_path(m_settings.recording_path))
-    , m_progress(!m_settings.quiet && isatty(STDERR_FILENO) == 1, m_settings.iterations, Clock::now())
+    , m_cell_recording(cell_recording_for_path(m_settings.recording_path))
+    , m_progress(!m_settings.quiet && isatty(STDERR_FILENO) == 1, m_settings.iterations, Clock::now(),
+          progress_quiet_for(std::getenv("BBS_INTRO_PROGRESS_AFTER_MS")))
 {
 }
 
@@ -118,7 +133,9 @@ RunSettings HeadlessHost::run_settings(RunSettings const& from_command_line) con
     run.iteration_limit = m_settings.iterations;
     // A video's frames fall 4 or 5 iterations apart at 60 per second: it
     // looks at every iteration.
-    run.present_every = recording_video() ? 1 : recording() ? m_settings.iterations_per_frame : 0;
+    // The cell recordings look at every iteration too, for their 30 frames
+    // a second.
+    run.present_every = recording_video() || m_cell_recording ? 1 : recording() ? m_settings.iterations_per_frame : 0;
     // The progress line is looked at every so often.
     if (run.present_every == 0)
         run.present_every = progress_interval;
@@ -144,6 +161,15 @@ bool HeadlessHost::show_first_picture(
 {
     if (!recording())
         return true;
+    if (m_cell_recording == CellRecording::ansi)
+        m_animation.emplace(
+            surface.palette(), m_settings.baud, terminal::cell_rows(m_settings.rows), m_settings.iterations);
+    if (m_cell_recording == CellRecording::asciicast)
+        m_cast.emplace(surface.palette());
+    if (m_cell_recording) {
+        record_cells(surface, iterations);
+        return true;
+    }
     if (recording_video()) {
         m_recording_error = reason_of(m_settings.recording_path, [&] {
             return m_video.open(m_settings.recording_path, surface.palette(),
@@ -159,7 +185,9 @@ bool HeadlessHost::show_first_picture(
     }
     m_recording_error = reason_of(m_settings.recording_path, [&] {
         return m_recorder.open(m_settings.recording_path, surface.palette(),
-            GifFrameDelays(m_settings.iterations_per_frame, default_iterations_per_second));
+            GifFrameDelays(m_settings.iterations_per_frame, default_iterations_per_second),
+            gif_layout(
+                share_size_of(m_settings).value_or(window::Size { display::raster_width, display::raster_height })));
     });
     // The first frame is the picture the set-up left. A recording that
     // failed ends the run.
@@ -173,9 +201,24 @@ bool HeadlessHost::record_video(display::GraphicsSurface const& surface, std::ui
     while (m_recording_error.empty() && m_video.is_open() && m_video.frame_count() < std::int64_t(m_video_frames)
         && video_frame_iteration(static_cast<std::uint64_t>(m_video.frame_count()), m_settings.frames_per_second,
                default_iterations_per_second)
-            <= iterations)
+            <= iterations) {
         m_recording_error = m_video.add_frame(surface.pixels());
+        m_video_at = iterations;
+    }
     return m_recording_error.empty();
+}
+
+void HeadlessHost::record_cells(display::GraphicsSurface const& surface, std::uint64_t iterations)
+{
+    // The frames due by now all show the picture of now.
+    if (video_frame_iteration(m_cell_frames, cell_frames_per_second, default_iterations_per_second) > iterations)
+        return;
+    while (video_frame_iteration(m_cell_frames, cell_frames_per_second, default_iterations_per_second) <= iterations)
+        ++m_cell_frames;
+    if (m_animation)
+        m_animation->add_picture(surface.pixels(), iterations);
+    if (m_cast)
+        m_cast->add_picture(surface.pixels(), iterations);
 }
 
 bool HeadlessHost::present(display::GraphicsSurface const& surface, std::uint64_t iterations)
@@ -184,6 +227,10 @@ bool HeadlessHost::present(display::GraphicsSurface const& surface, std::uint64_
         write_standard_error(line);
     if (recording_video())
         return record_video(surface, iterations);
+    if (m_cell_recording) {
+        record_cells(surface, iterations);
+        return true;
+    }
     // One frame every so many iterations, whether the picture changed or not.
     if (recording() && iterations - m_recorded_at >= m_settings.iterations_per_frame)
         return record(surface, iterations);
@@ -210,21 +257,30 @@ int HeadlessHost::close(intro::IntroDriver const& driver, std::uint64_t iteratio
             m_recording_error = reason_of(m_settings.recording_path, [&] { return m_recorder.finish(); });
     }
     if (m_video.is_open()) {
-        // A run that ended before its first frame still leaves one.
-        if (m_video.frame_count() == 0 && m_recording_error.empty())
+        // The last frame is the picture the run left (a run that ended
+        // before its first frame still leaves one).
+        if ((m_video.frame_count() == 0 || m_video_at < iterations) && m_recording_error.empty())
             m_recording_error = m_video.add_frame(driver.surface().pixels());
         if (m_recording_error.empty())
             m_recording_error = m_video.finish();
+    }
+    if (m_cell_recording && m_recording_error.empty()) {
+        display::GraphicsSurface const& surface = driver.surface();
+        m_recording_error = reason_of(m_settings.recording_path, [&] {
+            if (m_animation)
+                return write_text_file(m_settings.recording_path,
+                    m_animation->finish(surface.pixels(), iterations, sauce_fields(m_settings, iterations)));
+            m_cast->add_picture(surface.pixels(), iterations);
+            return write_text_file(m_settings.recording_path, m_cast->contents());
+        });
     }
     if (!m_recording_error.empty()) {
         report(m_recording_error);
         status = 1;
     }
     if (!m_settings.screenshot_path.empty()) {
-        std::string const error = reason_of(m_settings.screenshot_path, [&] {
-            return write_screenshot(
-                m_settings.screenshot_path, driver.surface(), iterations, share_size_of(m_settings));
-        });
+        std::string const error = reason_of(m_settings.screenshot_path,
+            [&] { return write_screenshot(m_settings.screenshot_path, driver.surface(), iterations, m_settings); });
         if (!error.empty()) {
             report(error);
             status = 1;

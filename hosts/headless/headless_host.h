@@ -4,9 +4,11 @@
 // out, and when the run ends, whichever way (the count reached, redirected
 // input exhausted, a stop signal, a run-time error), writes the raster as a
 // PNG, or the terminal's cell picture as ANSI art (FILE.ans) or UTF-8 text
-// (FILE.txt). It can also record the run as an animated GIF, one frame every
-// so many iterations, or as an MP4 or WebM video at a constant frame rate
-// that plays at the window's pace. The PNG and the video can be scaled to a
+// (FILE.txt), 80x25 or 80x24 windows of these (--rows), or an XBIN file
+// (FILE.xb). It can also record the run as an animated GIF, one frame every
+// so many iterations, as an MP4 or WebM video at a constant frame rate that
+// plays at the window's pace, as animated ANSI paced for a line speed
+// (FILE.ans) or as an asciicast (FILE.cast). The PNG and the video can be scaled to a
 // share size (the 4:3 shape, with the window's sharp filter). Redirected
 // standard input works as everywhere, so `< FILE` ends the run at the first
 // poll. This is the host that tests and screenshots build on. Depends on
@@ -15,6 +17,9 @@
 
 #include "hosts/common/host.h"
 #include "hosts/common/run_settings.h"
+#include "hosts/common/video_path.h"
+#include "hosts/headless/ansi_animation.h"
+#include "hosts/headless/asciicast.h"
 #include "hosts/headless/gif_recorder.h"
 #include "hosts/headless/headless_settings.h"
 #include "hosts/headless/progress_line.h"
@@ -25,6 +30,9 @@
 #include <string>
 
 namespace hosts {
+
+// A cell recording's frames: as many a second as the terminal host draws.
+inline constexpr std::uint32_t cell_frames_per_second = 30;
 
 // The number of main-loop iterations after which video frame `frame` is
 // taken: the picture at time frame / frames_per_second of a run at
@@ -60,12 +68,21 @@ private:
     bool record(display::GraphicsSurface const& surface, std::uint64_t iterations);
     // Adds the video frames due by `iterations`.
     bool record_video(display::GraphicsSurface const& surface, std::uint64_t iterations);
+    // Adds the cell picture to a cell recording when a frame is due.
+    void record_cells(display::GraphicsSurface const& surface, std::uint64_t iterations);
 
     HeadlessSettings m_settings;
     // The codec the recording's name asks for; none for a GIF or no recording.
     std::optional<VideoCodec> m_video_codec;
     GifRecorder m_recorder;
     VideoRecorder m_video;
+    std::optional<CellRecording> m_cell_recording;
+    std::optional<AnsiAnimation> m_animation;
+    std::optional<Asciicast> m_cast;
+    // The next frame of a cell recording.
+    std::uint64_t m_cell_frames = 0;
+    // The iteration count at the last video frame.
+    std::uint64_t m_video_at = 0;
     ProgressLine m_progress;
     std::uint64_t m_video_frames = 1;
     std::string m_recording_error;

@@ -33,6 +33,18 @@ struct HeadlessSettings {
     std::optional<std::pair<int, int>> share_size;
     // No progress line, even on a terminal.
     bool quiet = false;
+
+    // The grid rows of the .ans and .txt files: 43, or the 25 or 24 that end
+    // on the last row.
+    int rows = 43;
+    // The line speed an animated .ans is paced for, in bits per second.
+    std::uint32_t baud = 38400;
+    // The SAUCE records' fields, code page 437; no title is the default one.
+    std::optional<std::string> sauce_title;
+    std::string sauce_author;
+    std::string sauce_group;
+    // CCYYMMDD, or empty for none.
+    std::string sauce_date;
 };
 
 }  // namespace hosts

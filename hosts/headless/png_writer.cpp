@@ -31,6 +31,17 @@ void on_png_warning(png_structp, png_const_charp)
 {
 }
 
+void write_to_file(png_structp png, png_bytep bytes, png_size_t size)
+{
+    if (!static_cast<hosts::ReplacementFile*>(png_get_io_ptr(png))->write(bytes, size))
+        png_error(png, "write error");
+}
+
+// The file is flushed once, as it is committed.
+void flush_nothing(png_structp)
+{
+}
+
 // Everything between setjmp and longjmp is plain data, so the jump skips no
 // destructor.
 // The image: a 4-bit palette raster (colours set) or 8-bit RGB.
@@ -41,7 +52,7 @@ struct Image {
     png_color const* colours = nullptr;
 };
 
-bool encode(std::FILE* file, Image const& image, ErrorState& state)
+bool encode(hosts::ReplacementFile& file, Image const& image, ErrorState& state)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, on_png_error, on_png_warning);
     if (!png) {
@@ -58,7 +69,7 @@ bool encode(std::FILE* file, Image const& image, ErrorState& state)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &file, write_to_file, flush_nothing);
     if (image.colours) {
         png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 4,
             PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -81,9 +92,9 @@ std::string write_image(std::string const& path, Image const& image)
     if (std::string const error = file.open(path); !error.empty())
         return error;
     ErrorState state;
-    if (!encode(file.file(), image, state)) {
+    if (!encode(file, image, state)) {
         file.abandon();
-        return file.failure(state.message);
+        return file.write_failure(state.message);
     }
     return file.commit();
 }

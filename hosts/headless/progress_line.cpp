@@ -1,6 +1,9 @@
 #include "hosts/headless/progress_line.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <system_error>
 
 namespace hosts {
 
@@ -23,16 +26,30 @@ std::string progress_text(std::uint64_t done, std::uint64_t total, std::chrono::
     return text;
 }
 
-ProgressLine::ProgressLine(bool shown, std::uint64_t total, std::chrono::steady_clock::time_point start)
+std::chrono::nanoseconds progress_quiet_for(char const* value)
+{
+    if (value == nullptr || *value == '\0')
+        return ProgressLine::quiet_start;
+    std::uint32_t milliseconds = 0;
+    char const* const end = value + std::strlen(value);
+    auto const [stop, error] = std::from_chars(value, end, milliseconds);
+    if (error != std::errc {} || stop != end)
+        return ProgressLine::quiet_start;
+    return std::chrono::milliseconds(milliseconds);
+}
+
+ProgressLine::ProgressLine(
+    bool shown, std::uint64_t total, std::chrono::steady_clock::time_point start, std::chrono::nanoseconds quiet_for)
     : m_shown(shown)
     , m_total(total)
     , m_start(start)
+    , m_quiet_for(quiet_for)
 {
 }
 
 std::string ProgressLine::update(std::uint64_t done, std::chrono::steady_clock::time_point now)
 {
-    if (!m_shown || now - m_start < quiet_start || (m_on_screen && now - m_drawn < redraw_every))
+    if (!m_shown || now - m_start < m_quiet_for || (m_on_screen && now - m_drawn < redraw_every))
         return {};
     m_drawn = now;
     m_on_screen = true;

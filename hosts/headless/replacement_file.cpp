@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <tuple>
@@ -106,31 +108,89 @@ ReplacementFile::~ReplacementFile()
     abandon();
 }
 
+namespace {
+
+// The mode (and owner) of the file being replaced go to its replacement;
+// only the permission bits, never set-user or set-group ID. The owner only
+// where the process may give it (root, or its own file and group).
+void keep_mode_of(int descriptor, struct stat const& replaced)
+{
+    if (fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
+        // Not permitted: the group alone may still be one of ours.
+        [[maybe_unused]] int const ignored = fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
+    }
+    fchmod(descriptor, replaced.st_mode & 0777);
+}
+
+// The name of an open descriptor, for what opens the file by name.
+std::string descriptor_name(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+// A free name from `pattern`'s XXXXXX for `create`, which returns false
+// with errno EEXIST while the name is taken.
+template<typename Create> bool create_at_free_name(std::string& pattern, Create&& create)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device seed;
+    std::minstd_rand random(seed());
+    std::size_t const at = pattern.size() - 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (std::size_t i = at; i < pattern.size(); ++i)
+            pattern[i] = letters[random() % (sizeof letters - 1)];
+        if (create(pattern))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string ReplacementFile::open(std::string const& path)
 {
     abandon();
     m_path = path;
+    m_write_error = 0;
     struct stat existing { };
-    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    bool const replacing = stat(path.c_str(), &existing) == 0;
+    if (replacing && !S_ISREG(existing.st_mode))
         return failure("not a regular file");
     m_target = resolved_target(path);
     std::string temporary = temporary_name_pattern(m_target);
-    int const fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return failure(std::strerror(errno));
-    // mkstemp makes the file private; the result gets the mode any new file
-    // would get.
-    mode_t const mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // A file with no name until it is complete, where the file system
+    // makes one: even a process killed outright leaves nothing behind. It
+    // is opened by name through /proc, so that needs to be there too.
+    std::string const directory = split_directory(m_target).first;
+    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0 && access(descriptor_name(fd).c_str(), F_OK) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    m_unnamed = fd >= 0;
+    if (fd < 0) {
+        fd = mkstemp(temporary.data());
+        if (fd < 0)
+            return failure(std::strerror(errno));
+        // mkstemp makes the file private; the result gets the mode any new
+        // file would get.
+        mode_t const mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    if (replacing)
+        keep_mode_of(fd, existing);
     m_file = fdopen(fd, "wb");
     if (!m_file) {
         int const saved = errno;
         close(fd);
-        unlink(temporary.c_str());
+        if (!m_unnamed)
+            unlink(temporary.c_str());
         return failure(std::strerror(saved));
     }
-    m_temporary = std::move(temporary);
+    m_temporary = m_unnamed ? descriptor_name(fd) : std::move(temporary);
     return {};
 }
 
@@ -143,13 +203,28 @@ std::string ReplacementFile::commit()
         why = std::strerror(errno);
     else if (fsync(fileno(m_file)) != 0 && errno != EINVAL && errno != EROFS)
         why = std::strerror(errno);
+    // The unnamed file gets a temporary name beside the target now, to be
+    // renamed over it as a named temporary would.
+    std::string named = m_temporary;
+    if (why.empty() && m_unnamed) {
+        named = temporary_name_pattern(m_target);
+        std::string const source = m_temporary;
+        if (!create_at_free_name(named, [&](std::string const& name) {
+                return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            }))
+            why = std::strerror(errno);
+        else
+            m_unnamed = false;
+    }
     if (std::fclose(m_file) != 0 && why.empty())
         why = std::strerror(errno);
     m_file = nullptr;
+    m_temporary = m_unnamed ? std::string() : named;
     if (why.empty() && rename(m_temporary.c_str(), m_target.c_str()) != 0)
         why = std::strerror(errno);
     if (!why.empty()) {
-        unlink(m_temporary.c_str());
+        if (!m_temporary.empty())
+            unlink(m_temporary.c_str());
         m_temporary.clear();
         return failure(why);
     }
@@ -157,9 +232,25 @@ std::string ReplacementFile::commit()
     return {};
 }
 
+bool ReplacementFile::write(void const* bytes, std::size_t size)
+{
+    if (!m_file)
+        return false;
+    if (std::fwrite(bytes, 1, size, m_file) == size)
+        return true;
+    if (m_write_error == 0)
+        m_write_error = errno != 0 ? errno : EIO;
+    return false;
+}
+
 std::string ReplacementFile::failure(std::string const& why) const
 {
     return "cannot write " + quoted(m_path) + ": " + why;
+}
+
+std::string ReplacementFile::write_failure(std::string const& why) const
+{
+    return failure(m_write_error != 0 ? std::strerror(m_write_error) : why);
 }
 
 void ReplacementFile::abandon()
@@ -168,10 +259,11 @@ void ReplacementFile::abandon()
         std::fclose(m_file);
         m_file = nullptr;
     }
-    if (!m_temporary.empty()) {
+    // An unnamed file goes with its last descriptor.
+    if (!m_temporary.empty() && !m_unnamed)
         unlink(m_temporary.c_str());
-        m_temporary.clear();
-    }
+    m_temporary.clear();
+    m_unnamed = false;
 }
 
 }  // namespace hosts

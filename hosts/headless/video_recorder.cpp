@@ -33,19 +33,36 @@ MakeVideoEncoder load_encoder(std::string& reason)
         reason = "cannot find this program (" + error.message() + ")";
         return nullptr;
     }
-    reason = std::string(module_name) + " is not installed";
+    reason = std::string(module_name) + " is not installed (it comes with the package " + video_package + ")";
     for (std::filesystem::path const& candidate : *candidates) {
         if (!std::filesystem::exists(candidate, error))
             continue;
+        // Anything but a regular file (a FIFO would hold dlopen for ever) is
+        // not a module.
+        if (!std::filesystem::is_regular_file(candidate, error)) {
+            reason = hosts::quoted(candidate.string()) + " is not a regular file";
+            return nullptr;
+        }
         void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
             char const* why = dlerror();
-            reason = why ? why : "cannot load " + candidate.string();
+            reason = why ? why : "cannot load " + hosts::quoted(candidate.string());
+            return nullptr;
+        }
+        auto const version = reinterpret_cast<VideoInterfaceVersion>(dlsym(module, video_interface_entry));
+        if (!version) {
+            reason = hosts::quoted(candidate.string()) + " reports no interface version; this program needs version "
+                + std::to_string(video_interface_version);
+            return nullptr;
+        }
+        if (int const given = version(); given != video_interface_version) {
+            reason = hosts::quoted(candidate.string()) + " is of interface version " + std::to_string(given)
+                + "; this program needs version " + std::to_string(video_interface_version);
             return nullptr;
         }
         loaded = reinterpret_cast<MakeVideoEncoder>(dlsym(module, video_encoder_entry));
         if (!loaded)
-            reason = candidate.string() + " has no " + video_encoder_entry;
+            reason = hosts::quoted(candidate.string()) + " has no " + video_encoder_entry;
         return loaded;
     }
     return nullptr;
@@ -61,6 +78,8 @@ std::string VideoRecorder::open(std::string const& path, display::Palette const&
         if (!make)
             return "cannot record " + hosts::quoted(path) + ": " + reason;
         m_encoder.reset(make());
+        if (!m_encoder)
+            return "cannot record " + hosts::quoted(path) + ": the video module made no encoder";
     }
     return m_encoder->open(path, palette, settings);
 }

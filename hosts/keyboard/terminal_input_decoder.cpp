@@ -2,6 +2,7 @@
 
 #include "hosts/keyboard/pc_keyboard.h"
 #include "intro/code_page_437.h"
+#include "intro/utf8.h"
 
 #include <array>
 
@@ -10,21 +11,6 @@ namespace keyboard {
 namespace {
 
 using intro::PcKeystroke;
-
-// Characters that are not in code page 437 but that its glyphs show well.
-struct LookAlike {
-    char32_t character;
-    std::uint8_t code;
-};
-
-constexpr LookAlike look_alikes[] = {
-    { 0x03B2, 0xE1 },  // β, drawn by the ß glyph
-    { 0x2126, 0xEA },  // Ω ohm sign
-    { 0x2211, 0xE4 },  // ∑ n-ary summation
-    { 0x2208, 0xEE },  // ∈ element of
-    { 0x03D5, 0xED },  // ϕ phi symbol
-    { 0x2205, 0xED },  // ∅ empty set
-};
 
 constexpr std::uint8_t esc = 0x1B;
 
@@ -515,47 +501,16 @@ constexpr DecodeResult invalid_byte { 1, std::nullopt, false };
 
 DecodeResult decode_utf8(std::span<std::uint8_t const> bytes, bool more_may_follow)
 {
-    std::uint8_t const lead = bytes[0];
-    std::size_t length = 0;
-    char32_t character = 0;
-    // The allowed range of the second byte rules out overlong forms,
-    // surrogates and code points above U+10FFFF.
-    std::uint8_t second_low = 0x80;
-    std::uint8_t second_high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        character = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        character = lead & 0x0Fu;
-        if (lead == 0xE0)
-            second_low = 0xA0;
-        if (lead == 0xED)
-            second_high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        character = lead & 0x07u;
-        if (lead == 0xF0)
-            second_low = 0x90;
-        if (lead == 0xF4)
-            second_high = 0x8F;
-    } else {
+    intro::Utf8Front const front
+        = intro::decode_utf8_front({ reinterpret_cast<char const*>(bytes.data()), bytes.size() });
+    if (front.status == intro::Utf8Status::incomplete && more_may_follow)
+        return need_more_bytes;
+    if (front.status != intro::Utf8Status::character)
         return invalid_byte;
-    }
-    for (std::size_t index = 1; index < length; ++index) {
-        if (index == bytes.size())
-            return more_may_follow ? need_more_bytes : invalid_byte;
-        std::uint8_t const byte = bytes[index];
-        std::uint8_t const low = index == 1 ? second_low : 0x80;
-        std::uint8_t const high = index == 1 ? second_high : 0xBF;
-        if (byte < low || byte > high)
-            return invalid_byte;
-        character = character << 6 | (byte & 0x3Fu);
-    }
-    auto const code = unicode_to_cp437(character);
+    auto const code = unicode_to_cp437(front.character);
     if (!code)
-        return { length, std::nullopt, false };
-    return { length, PcKeystroke { *code, 0 }, false };
+        return { front.length, std::nullopt, false };
+    return { front.length, PcKeystroke { *code, 0 }, false };
 }
 
 }  // namespace
@@ -581,15 +536,7 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t character)
 {
     if (character < 0x80)
         return static_cast<std::uint8_t>(character);
-    for (std::size_t code = 1; code < intro::code_page_437.size(); ++code) {
-        if (intro::code_page_437[code] == character)
-            return static_cast<std::uint8_t>(code);
-    }
-    for (LookAlike const& look_alike : look_alikes) {
-        if (look_alike.character == character)
-            return look_alike.code;
-    }
-    return std::nullopt;
+    return intro::code_page_437_byte(character);
 }
 
 }  // namespace keyboard

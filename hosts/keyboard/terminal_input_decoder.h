@@ -8,8 +8,9 @@
 // - single bytes: printable ASCII as the US key that types it, CR as Enter,
 //   LF as Ctrl+Enter, TAB, DEL and BS as Backspace, the other control bytes
 //   as Ctrl with a letter or with 2 (NUL), \ ] 6 -;
-// - UTF-8: a character code page 437 has becomes that byte with scan code 0
-//   (what the Alt+keypad entry produces on a PC); other characters, and
+// - UTF-8: a character code page 437 has (or a look-alike of one) becomes
+//   that byte with scan code 0 (what the Alt+keypad entry produces on a PC);
+//   other characters, and
 //   invalid UTF-8 one byte at a time, are consumed and give nothing;
 // - ESC followed by a key: Alt with that key; a lone ESC: the Esc key;
 // - CSI and SS3 key sequences of xterm, tmux/screen, rxvt and the Linux
@@ -65,9 +66,9 @@ DecodeResult decode_terminal_input(std::span<std::uint8_t const> bytes, bool mor
 char32_t cp437_to_unicode(std::uint8_t code);
 
 // The code page 437 byte for `character`: ASCII (controls included) maps to
-// itself, the graphic forms to their control codes; a few look-alikes (Greek
-// beta, the ohm and n-ary sum signs, ...) map to the glyph that shows them.
-// Nothing for a character code page 437 cannot show.
+// itself; everything else as intro::code_page_437_byte maps it (the graphic
+// forms to their control codes, the look-alikes to the glyph that shows
+// them). Nothing for a character code page 437 cannot show.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t character);
 
 }  // namespace keyboard

@@ -31,13 +31,16 @@ void append_field(std::string& out, std::string_view text, std::size_t width, ch
 
 }  // namespace
 
-AnsiArtCell ansi_art_cell(display::Raster const& raster, display::Palette const& palette, int row, int column)
+namespace {
+
+AnsiArtCell cell_of(
+    display::Raster const& raster, display::Palette const& palette, int row, int column, std::uint8_t lowest_code)
 {
     CellPixels const cell = cell_pixels(raster, row, column);
     if (cell.lit == 0)
         return {};
     std::optional<GlyphMatch> const match = nearest_glyph(cell);
-    if (match && match->code >= 0x20)
+    if (match && match->code >= lowest_code)
         return { match->code, match->colour };
     int best_distance = INT_MAX;
     std::uint8_t best = dots_and_blocks[0];
@@ -52,12 +55,64 @@ AnsiArtCell ansi_art_cell(display::Raster const& raster, display::Palette const&
     return { best, match ? match->colour : brightest_colour(cell, palette) };
 }
 
+}  // namespace
+
+AnsiArtCell ansi_art_cell(display::Raster const& raster, display::Palette const& palette, int row, int column)
+{
+    return cell_of(raster, palette, row, column, 0x20);
+}
+
+AnsiArtCell binary_cell(display::Raster const& raster, display::Palette const& palette, int row, int column)
+{
+    return cell_of(raster, palette, row, column, 0x00);
+}
+
+CellRows cell_rows(int rows)
+{
+    return { ansi_art_rows - rows, rows };
+}
+
+std::string ansi_colour(std::uint8_t colour)
+{
+    std::string out = colour >= 8 ? "\x1b[0;1;3" : "\x1b[0;3";
+    append_number(out, ansi_number[colour & 7]);
+    out += 'm';
+    return out;
+}
+
+std::string sauce_trailer(SauceFields const& fields, SauceKind const& kind, std::size_t file_size)
+{
+    std::string out = "\x1a";
+    out += "SAUCE00";
+    append_field(out, fields.title, 35, ' ');
+    append_field(out, fields.author, 20, ' ');
+    append_field(out, fields.group, 20, ' ');
+    append_field(out, fields.date, 8, ' ');
+    append_little_endian(out, static_cast<std::uint32_t>(file_size), 4);
+    out += static_cast<char>(kind.data_type);
+    out += static_cast<char>(kind.file_type);
+    append_little_endian(out, kind.width, 2);
+    append_little_endian(out, kind.lines, 2);
+    append_little_endian(out, 0, 2);
+    append_little_endian(out, 0, 2);
+    out += '\0';  // no comment block
+    out += static_cast<char>(kind.flags);
+    append_field(out, kind.font, 22, '\0');
+    return out;
+}
+
 std::string ansi_art(display::Raster const& raster, display::Palette const& palette, std::string_view title)
+{
+    return ansi_art(raster, palette, SauceFields { .title = std::string(title) }, cell_rows(ansi_art_rows));
+}
+
+std::string ansi_art(
+    display::Raster const& raster, display::Palette const& palette, SauceFields const& fields, CellRows rows)
 {
     std::string out = "\x1b[0m";
     int colour = -1;
     bool wrapped = false;
-    for (int row = 0; row < ansi_art_rows; ++row) {
+    for (int row = rows.first; row < rows.first + rows.count; ++row) {
         std::array<AnsiArtCell, picture_columns> cells {};
         int length = 0;
         for (int column = 0; column < picture_columns; ++column) {
@@ -70,9 +125,7 @@ std::string ansi_art(display::Raster const& raster, display::Palette const& pale
         for (int column = 0; column < length; ++column) {
             AnsiArtCell const cell = cells[static_cast<std::size_t>(column)];
             if (cell.code != ' ' && cell.colour != colour) {
-                out += cell.colour >= 8 ? "\x1b[0;1;3" : "\x1b[0;3";
-                append_number(out, ansi_number[cell.colour & 7]);
-                out += 'm';
+                out += ansi_colour(cell.colour);
                 colour = cell.colour;
             }
             out += static_cast<char>(cell.code);
@@ -82,30 +135,20 @@ std::string ansi_art(display::Raster const& raster, display::Palette const& pale
             out += "\r\n";
     }
     out += "\x1b[0m";
-    auto const file_size = static_cast<std::uint32_t>(out.size());
-
-    out += '\x1a';
-    out += "SAUCE00";
-    append_field(out, title, 35, ' ');
-    append_field(out, "", 20, ' ');  // author
-    append_field(out, "", 20, ' ');  // group
-    append_field(out, "", 8, ' ');  // date: none, so the file depends on nothing but the picture
-    append_little_endian(out, file_size, 4);
-    out += '\x01';  // character
-    out += '\x01';  // ANSi
-    append_little_endian(out, picture_columns, 2);
-    append_little_endian(out, ansi_art_rows, 2);
-    append_little_endian(out, 0, 2);
-    append_little_endian(out, 0, 2);
-    out += '\0';  // no comment block
-    // Letter spacing 8 pixels (bits 1-2 = 01), legacy aspect (bits 3-4 = 01).
-    out += '\x0a';
-    append_field(out, "IBM EGA43", 22, '\0');
+    std::size_t const file_size = out.size();
+    out += sauce_trailer(fields, SauceKind { .lines = static_cast<std::uint16_t>(rows.count) }, file_size);
     return out;
 }
 
 std::string picture_text(display::Raster const& raster, display::Palette const& palette)
 {
+    return picture_text(raster, palette, cell_rows(ansi_art_rows));
+}
+
+std::string picture_text(display::Raster const& raster, display::Palette const& palette, CellRows rows)
+{
+    // The whole grid takes the 44th line along.
+    int const last = rows.count == ansi_art_rows ? picture_rows : rows.first + rows.count;
     Picture picture;
     render_picture(raster, palette, true, picture);
     std::string const background = "\x1b[0m\x1b[" + sgr_colour(ColourDepth::direct24, palette, 0, true) + "m";
@@ -114,7 +157,7 @@ std::string picture_text(display::Raster const& raster, display::Palette const& 
         foreground[colour]
             = "\x1b[" + sgr_colour(ColourDepth::direct24, palette, static_cast<std::uint8_t>(colour), false) + "m";
     std::string out;
-    for (int row = 0; row < picture_rows; ++row) {
+    for (int row = rows.first; row < last; ++row) {
         // Every line starts afresh, so any one of them shows on its own.
         out += background;
         int colour = -1;

@@ -28,6 +28,14 @@
 // colour 0, ended by a line feed, and an attribute reset at the end, so that
 // `cat FILE.txt` in a terminal of 80 columns or more shows the picture.
 //
+// A window onto the grid: --rows 25 shows grid rows 19..43 and --rows 24
+// rows 20..43, which keep the banner (row 22) and both credit lines (rows 40
+// and 43); the SAUCE record then gives the window's lines.
+//
+// The SAUCE record's title, author, group and date come from SauceFields
+// (code page 437 bytes, cut at 35, 20, 20 and 8); the date stays blank when
+// none is given, so that a run always writes the same file.
+//
 // Pure code: no I/O.
 #pragma once
 
@@ -62,5 +70,52 @@ std::string ansi_art(display::Raster const& raster, display::Palette const& pale
 std::string picture_text(display::Raster const& raster, display::Palette const& palette);
 
 inline constexpr std::size_t sauce_size = 128;
+
+// The rows of the grid a file shows: `first` is 0-based.
+struct CellRows {
+    int first = 0;
+    int count = ansi_art_rows;
+
+    friend bool operator==(CellRows, CellRows) = default;
+};
+// The window of `rows` lines (43, 25 or 24) that ends on the grid's last row.
+CellRows cell_rows(int rows);
+
+struct SauceFields {
+    std::string title {};
+    std::string author {};
+    std::string group {};
+    // CCYYMMDD, or empty for blanks.
+    std::string date {};
+};
+
+// What a SAUCE record describes, besides the fields.
+struct SauceKind {
+    std::uint8_t data_type = 1;  // character
+    std::uint8_t file_type = 1;  // ANSi
+    std::uint16_t width = picture_columns;
+    std::uint16_t lines = ansi_art_rows;
+    std::uint8_t flags = 0x0a;  // 8-pixel letters, legacy aspect
+    std::string_view font = "IBM EGA43";
+};
+
+// The end-of-file byte 0x1A and the SAUCE record for a file whose contents
+// before them are `file_size` bytes.
+std::string sauce_trailer(SauceFields const& fields, SauceKind const& kind, std::size_t file_size);
+
+// The cell as a binary format keeps it: like ansi_art_cell, but a glyph of a
+// control byte is that byte, which no driver acts on there.
+AnsiArtCell binary_cell(display::Raster const& raster, display::Palette const& palette, int row, int column);
+
+// The SGR sequence that selects colour 0..15 as the .ans files do (reset,
+// bold for the bright eight, 30..37).
+std::string ansi_colour(std::uint8_t colour);
+
+// The .ans file of the rows `rows`, with the SAUCE fields.
+std::string ansi_art(
+    display::Raster const& raster, display::Palette const& palette, SauceFields const& fields, CellRows rows);
+// The .txt file of the rows `rows` (the whole cell picture, 44 lines, when
+// they are the grid's 43).
+std::string picture_text(display::Raster const& raster, display::Palette const& palette, CellRows rows);
 
 }  // namespace hosts::terminal

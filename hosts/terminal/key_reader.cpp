@@ -63,24 +63,29 @@ void KeyReader::read_keys(Source& source, std::int64_t now, intro::KeyQueue& key
                     return;
                 }
                 m_pending[m_pending_size++] = *byte;
+                ++m_read_since_dry;
                 continue;
             }
             if (!m_escape_deadline)
-                m_escape_deadline = now + escape_wait;
+                m_escape_deadline = now + (m_read_since_dry >= burst_bytes ? burst_escape_wait : escape_wait);
+            m_read_since_dry = 0;
             if (now < *m_escape_deadline)
                 return;
             m_escape_deadline.reset();
             decode_one(false, keys);
             continue;
         }
-        if (source.available() == 0)
+        if (source.available() == 0) {
+            m_read_since_dry = 0;
             return;
+        }
         std::optional<std::uint8_t> const byte = source.read_byte();
         if (!byte) {
             end_input(keys);
             return;
         }
         m_pending[m_pending_size++] = *byte;
+        ++m_read_since_dry;
     }
 }
 

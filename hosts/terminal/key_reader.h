@@ -11,7 +11,11 @@
 //
 // A lone ESC may be the Esc key or the start of a sequence: when it is the
 // last byte waiting, the reader holds it for `escape_wait` and then takes it
-// as the Esc key.
+// as the Esc key. The start of a sequence that ends a burst of input (a
+// paste, a flood of keys: `burst_bytes` and more read without the input
+// running dry) is the part of that burst read so far, its rest on the way:
+// that is held for `burst_escape_wait`, so that a delay in the kernel or on
+// the line does not turn it into Esc, or ESC [ into Alt+[, and end the run.
 //
 // A full key queue does not stop the reading (a paste of thousands of keys
 // must not stand between the next keystroke and the run): a keystroke that
@@ -44,6 +48,8 @@ public:
 
     // Nanoseconds.
     static constexpr std::int64_t escape_wait = 30'000'000;
+    static constexpr std::int64_t burst_escape_wait = 1'000'000'000;
+    static constexpr std::size_t burst_bytes = 64;
 
     // Reads what is waiting and queues the keystrokes it makes. `now` is a
     // monotonic time in nanoseconds.
@@ -68,6 +74,8 @@ private:
     std::array<std::uint8_t, 32> m_pending {};
     std::size_t m_pending_size = 0;
     std::optional<std::int64_t> m_escape_deadline;
+    // Bytes read since the input was last found with none waiting.
+    std::size_t m_read_since_dry = 0;
     bool m_ending_key_queued = false;
     bool m_input_ended = false;
     bool m_waiting_for_room = false;

@@ -52,11 +52,19 @@ GraphicsLayout graphics_layout(int columns, int rows, int cell_width, int cell_h
 {
     if (columns <= 0 || rows <= 1 || cell_width <= 0 || cell_height <= 0)
         return {};
-    window::Size const area { columns * cell_width, (rows - 1) * cell_height };
-    window::Rect const picture = window::picture_rect(area, window::picture_shape(AspectMode::four_by_three));
+    if (cell_width > largest_cell_width || cell_height > largest_cell_height)
+        return {};
+    // In a wide type: a terminal may claim any size.
+    std::int64_t const area_width = std::int64_t { columns } * cell_width;
+    std::int64_t const area_height = std::int64_t { rows - 1 } * cell_height;
+    window::Size const bounds { static_cast<int>(std::min<std::int64_t>(area_width, largest_picture_side)),
+        static_cast<int>(std::min<std::int64_t>(area_height, largest_picture_side)) };
+    window::Rect const picture = window::picture_rect(bounds, window::picture_shape(AspectMode::four_by_three));
     if (picture.width <= 0 || picture.height <= 0)
         return {};
-    return { picture.x / cell_width, picture.y / cell_height, picture.width, picture.height };
+    // Centred in the whole area, on whole cells.
+    return { static_cast<int>((area_width - picture.width) / 2 / cell_width),
+        static_cast<int>((area_height - picture.height) / 2 / cell_height), picture.width, picture.height };
 }
 
 void append_base64(std::string& out, std::uint8_t const* bytes, std::size_t size)

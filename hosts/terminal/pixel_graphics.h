@@ -60,8 +60,19 @@ struct GraphicsLayout {
     friend bool operator==(GraphicsLayout, GraphicsLayout) = default;
 };
 
+// The largest picture in pixels, either way, however large the terminal's
+// pixel area: as large as --size goes.
+inline constexpr int largest_picture_side = 8192;
+// The largest cell a terminal is believed: a claim of more (a cell of 200
+// pixels across makes 80 columns 16000 pixels wide, wider than any screen)
+// is a terminal that does not know its pixel size, and it gets text cells.
+inline constexpr int largest_cell_width = 128;
+inline constexpr int largest_cell_height = 256;
+
 // The picture's place in a terminal of `columns` x `rows` cells of
-// `cell_width` x `cell_height` pixels. Empty (width 0) when nothing fits.
+// `cell_width` x `cell_height` pixels. Empty (width 0) when nothing fits
+// or the cell is larger than any real one; at most largest_picture_side
+// either way, centred in the area.
 GraphicsLayout graphics_layout(int columns, int rows, int cell_width, int cell_height);
 
 // The base64 form of `bytes`, appended to `out`.
@@ -103,11 +114,6 @@ public:
     // The bands that differ between the last picture sent and `raster`
     // (all of the picture when nothing was sent yet).
     std::vector<Band> changed_bands(display::Raster const& raster) const;
-
-    // The picture's pixels as colour numbers (sixel with 16 registers) or
-    // 0xAARRGGBB (otherwise) after the last frame, row by row; for tests.
-    std::vector<std::uint8_t> const& colour_numbers() const { return m_numbers; }
-    std::vector<std::uint32_t> const& rgb_pixels() const { return m_rgb; }
 
 private:
     bool smooth() const;

@@ -766,10 +766,16 @@ void TerminalHost::take_late_answers()
         char bytes[read_ahead];
         std::size_t const waiting = std::min(bytes_waiting(m_input), read_ahead - m_early_bytes.size());
         ssize_t const got = waiting > 0 ? ::read(m_input, bytes, waiting) : 0;
-        if (got > 0)
+        if (got > 0) {
             m_late_answers->feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+            // What is held is held from its last byte on.
+            m_held_since = 0;
+        }
     }
-    bool const waited = m_late_answers->holding() && m_held_since != 0 && now - m_held_since >= KeyReader::escape_wait;
+    // The start of an answer is held while it may still be one (a slow
+    // link brings it in pieces); see AnswerReader::release_time.
+    bool const waited = m_late_answers->holding() && m_held_since != 0
+        && now >= m_late_answers->release_time(m_held_since, m_late_answers_until);
     m_early_bytes += m_late_answers->take_other_bytes(waited || m_late_answers->complete());
     m_held_since = m_late_answers->holding() ? (m_held_since != 0 ? m_held_since : now) : 0;
     if (!m_late_answers->complete())
@@ -821,8 +827,8 @@ bool TerminalHost::present(display::GraphicsSurface const& surface, std::uint64_
 std::optional<Clock::time_point> TerminalHost::wake_time() const
 {
     std::optional<std::int64_t> wake = m_reader.wake_time();
-    if (m_held_since != 0) {
-        std::int64_t const flush = m_held_since + KeyReader::escape_wait;
+    if (m_held_since != 0 && m_late_answers) {
+        std::int64_t const flush = m_late_answers->release_time(m_held_since, m_late_answers_until);
         wake = std::min(wake.value_or(flush), flush);
     }
     // While a frame is still going out, room for it is what wakes the wait.

@@ -1,6 +1,7 @@
 // The start-up questions and their answers (see the header).
 #include "hosts/terminal/terminal_queries.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -132,6 +133,13 @@ void AnswerReader::take_sequence(std::string_view sequence)
     }
     // A key's sequence after all.
     m_other += sequence;
+}
+
+std::int64_t AnswerReader::release_time(std::int64_t held_since, std::int64_t expected_until) const
+{
+    if (m_held == "\x1b")
+        return std::min(held_since + late_escape_wait, expected_until);
+    return expected_until;
 }
 
 std::string AnswerReader::take_other_bytes(bool waited_enough)

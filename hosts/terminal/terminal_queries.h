@@ -40,6 +40,10 @@ std::string_view terminal_questions_for(char const* term);
 
 // Nanoseconds.
 inline constexpr std::int64_t answer_wait = 100'000'000;
+// While late answers are still expected, how long a lone Esc (the Esc key,
+// most likely, but also the first byte of an answer split across packets
+// of a slow link) is held before it counts as a key.
+inline constexpr std::int64_t late_escape_wait = 1'000'000'000;
 
 struct TerminalAnswers {
     bool device_attributes = false;
@@ -65,6 +69,12 @@ public:
     std::string take_other_bytes(bool waited_enough = true);
     // Whether the bytes end with what may be the start of an answer.
     bool holding() const { return !m_held.empty(); }
+    // While late answers are expected until `expected_until`, when what is
+    // held since `held_since` counts as keys: a lone Esc after
+    // late_escape_wait; more than that (ESC _ G, ESC [ ? 6, ...) is an
+    // answer coming in pieces, held until it completes or no answer is
+    // expected any more.
+    std::int64_t release_time(std::int64_t held_since, std::int64_t expected_until) const;
 
 private:
     void take_sequence(std::string_view sequence);

@@ -1,12 +1,12 @@
 // The terminal host's cell renderer and frame writer (see the header for the
 // cell rules and the Braille mapping). Pure code: no I/O; depends on the
-// display layer's raster, palette and font and the keyboard library's code
-// page 437 table.
+// display layer's raster, palette and font and the core's code page 437
+// table.
 #include "hosts/terminal/terminal_renderer.h"
 
 #include "display/font_8x8.h"
-#include "hosts/keyboard/terminal_input_decoder.h"
 #include "hosts/terminal/ansi_art.h"
+#include "intro/code_page_437.h"
 
 #include <algorithm>
 #include <bit>
@@ -155,7 +155,7 @@ Cell render_cell(display::Raster const& raster, display::Palette const& palette,
     // The 44th line's cells are six pixel rows high: no glyph fits them.
     if (row * 8 + 8 <= display::raster_height) {
         if (std::optional<GlyphMatch> const match = nearest_glyph(cell))
-            return { keyboard::cp437_to_unicode(match->code), match->colour };
+            return { intro::code_page_437[match->code], match->colour };
     }
     return { braille ? static_cast<char32_t>(braille_blank + braille_dots(cell.lit)) : no_braille_mark,
         brightest_colour(cell, palette) };

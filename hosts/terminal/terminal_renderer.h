@@ -66,7 +66,7 @@
 // Limits: every character is taken to be one column wide; the picture's
 // background is painted with palette colour 0 and never changes.
 // Pure code (no terminal I/O, no termios, no clock); depends on display/ for
-// the raster, palette and font, and on the keyboard library for code page
+// the raster, palette and font, and on the core (intro/) for code page
 // 437's Unicode forms.
 #pragma once
 
@@ -187,6 +187,9 @@ public:
     // What the terminal shows is unknown (after a suspend or a resize): the
     // next frame clears the screen and draws every cell.
     void invalidate() { m_shown_valid = false; }
+    // Where the cursor is is unknown (something else moved it): the next
+    // change is addressed.
+    void forget_cursor() { m_cursor_row = m_cursor_column = -1; }
 
     // Appends to `out` what brings the terminal from the last picture to
     // `picture`; appends nothing when nothing visible changed.

@@ -21,7 +21,10 @@
 // - A key frame every 10 seconds: P-frames of a nearly still picture are a
 //   few hundred bytes, key frames tens of kilobytes.
 // - The unscaled 640x350 video carries the 35:48 sample aspect ratio, so
-//   players show it at 4:3.
+//   players show it at 4:3. WebM keeps the display size in pixels beside
+//   the 350 lines, where 4:3 is 466.67 wide: the muxer writes 467x350, so
+//   the finished file's display size is set to 1400x1050, exactly 4:3 (the
+//   same 35:48 to a player).
 // - MP4 gets its index at the front (faststart), so it plays while loading.
 // - The same command gives the same bytes on every machine with the same
 //   libraries and CPU type: each encoder runs a fixed 4 threads whatever the
@@ -45,6 +48,9 @@
 #include "hosts/headless/share_picture.h"
 #include "hosts/video/video_encoder.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 extern "C" {
@@ -84,6 +90,33 @@ CodecChoice codec_choice(VideoCodec codec)
     return { "mp4", "libx264", "H.264" };
 }
 
+// Rewrites the display size the WebM muxer writes for the unscaled video
+// (DisplayWidth 467, DisplayHeight 350, two-byte values) as 1400x1050 in the
+// file at `path`, in place. A file without them is left as it is.
+std::string set_webm_display_size(std::string const& path)
+{
+    static constexpr unsigned char written[] = { 0x54, 0xB0, 0x82, 0x01, 0xD3, 0x54, 0xBA, 0x82, 0x01, 0x5E };
+    static constexpr unsigned char exact[] = { 0x54, 0xB0, 0x82, 0x05, 0x78, 0x54, 0xBA, 0x82, 0x04, 0x1A };
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file)
+        return std::strerror(errno);
+    // The track header is in the first few hundred bytes.
+    unsigned char head[4096];
+    std::size_t const length = std::fread(head, 1, sizeof head, file);
+    std::string error;
+    for (std::size_t at = 0; at + sizeof written <= length; ++at) {
+        if (std::memcmp(head + at, written, sizeof written) != 0)
+            continue;
+        if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0
+            || std::fwrite(exact, 1, sizeof exact, file) != sizeof exact)
+            error = std::strerror(errno);
+        break;
+    }
+    if (std::fclose(file) != 0 && error.empty())
+        error = std::strerror(errno);
+    return error;
+}
+
 }  // namespace
 
 class FfmpegVideoEncoder final : public VideoEncoder {
@@ -105,6 +138,7 @@ private:
     std::unique_ptr<Encoder> m_encoder;
     SharePicture m_picture;
     std::int64_t m_frames = 0;
+    bool m_webm_at_raster_size = false;
 };
 
 struct FfmpegVideoEncoder::Encoder {
@@ -215,6 +249,7 @@ std::string FfmpegVideoEncoder::open(
     e.stream->time_base = e.codec->time_base;
     e.stream->avg_frame_rate = e.codec->framerate;
     e.stream->sample_aspect_ratio = sample_aspect;
+    m_webm_at_raster_size = settings.codec == VideoCodec::vp9 && sample_aspect.num == 35;
 
     if ((code = avio_open(&e.format->pb, target.c_str(), AVIO_FLAG_WRITE)) < 0)
         return fail(ffmpeg_error(code));
@@ -294,6 +329,10 @@ std::string FfmpegVideoEncoder::finish()
     int const closed = avio_closep(&e.format->pb);
     if (closed < 0)
         return fail(ffmpeg_error(closed));
+    if (m_webm_at_raster_size) {
+        if (std::string const error = set_webm_display_size(m_file.temporary_path()); !error.empty())
+            return fail(error);
+    }
     m_encoder.reset();
     return m_file.commit();
 }
@@ -303,4 +342,9 @@ std::string FfmpegVideoEncoder::finish()
 extern "C" __attribute__((visibility("default"))) hosts::VideoEncoder* bbs_intro_make_video_encoder()
 {
     return new hosts::FfmpegVideoEncoder;
+}
+
+extern "C" __attribute__((visibility("default"))) int bbs_intro_video_interface()
+{
+    return hosts::video_interface_version;
 }

@@ -35,8 +35,18 @@ public:
     virtual std::int64_t frame_count() const = 0;
 };
 
-// The name of the module's one entry point, which makes an encoder.
+// The name of the module's entry point, which makes an encoder.
 inline constexpr char const* video_encoder_entry = "bbs_intro_make_video_encoder";
 using MakeVideoEncoder = VideoEncoder* (*)();
+
+// The module also reports the version of this interface it was built with;
+// the program takes only a module of its own version. Any change to the
+// classes above raises it.
+inline constexpr char const* video_interface_entry = "bbs_intro_video_interface";
+inline constexpr int video_interface_version = 1;
+using VideoInterfaceVersion = int (*)();
+
+// The package that brings the module.
+inline constexpr char const* video_package = "bbs-intro-video";
 
 }  // namespace hosts

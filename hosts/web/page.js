@@ -12,13 +12,23 @@
 // - Keys go to the module by KeyboardEvent.code; it says which are its
 //   own, and only those lose their default action.
 // - Full screen: the button, a double click, or Alt+Enter.
+// - Opened as a file (which cannot work), a note says how to serve it.
 'use strict';
 
+// Opened as a file, the page cannot load its WebAssembly (browsers fetch
+// nothing from file:// addresses): it says how to serve it, instead of
+// staying black. Should the module start all the same, the note goes.
+const notServed = document.getElementById('not-served');
+if (window.location.protocol === 'file:')
+    notServed.hidden = false;
+
 Module['onRuntimeInitialized'] = function () {
+    notServed.hidden = true;
     const intro = document.getElementById('intro');
     const screen = document.getElementById('screen');
     const message = document.getElementById('message');
     const restartLine = document.getElementById('restart');
+    const progressLine = document.getElementById('progress');
     const fullscreenButton = document.getElementById('fullscreen');
     const introContext = intro.getContext('2d');
     const screenContext = screen.getContext('2d', { alpha: false });
@@ -136,6 +146,11 @@ Module['onRuntimeInitialized'] = function () {
         }
         setData('state', state);
         setData('iterations', String(_web_iterations()));
+        const progress = readCString(_web_progress());
+        if (progressLine.textContent !== progress) {
+            progressLine.textContent = progress;
+            progressLine.hidden = progress === '';
+        }
     }
 
     function tick(timestamp) {
@@ -178,6 +193,7 @@ Module['onRuntimeInitialized'] = function () {
     }
 
     window.addEventListener('keydown', (event) => {
+        // The bits of PageKeyBit (web_session.h).
         const bits = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0)
             | (event.metaKey ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0)
             | (event.getModifierState('CapsLock') ? 32 : 0) | (event.repeat ? 64 : 0);

@@ -22,23 +22,11 @@
 
 namespace {
 
-using hosts::web::KeyPress;
 using hosts::web::PageState;
 using hosts::web::WebSession;
 
 // The largest canvas a browser makes; the whole-number prescale stays within it.
 constexpr hosts::window::Size largest_canvas { 16384, 16384 };
-
-// Modifier bits as page.js packs them.
-enum ModifierBit : int {
-    shift_bit = 1,
-    ctrl_bit = 2,
-    alt_bit = 4,
-    meta_bit = 8,
-    num_lock_bit = 16,
-    caps_lock_bit = 32,
-    repeat_bit = 64,
-};
 
 struct Page {
     std::unique_ptr<WebSession> session;
@@ -95,6 +83,13 @@ EMSCRIPTEN_KEEPALIVE char const* web_message()
     if (session && !session->error_line().empty())
         return session->error_line().c_str();
     return page().parameter_message.c_str();
+}
+
+// How far a long start-at batch has come, or empty.
+EMSCRIPTEN_KEEPALIVE char const* web_progress()
+{
+    WebSession const* session = page().session.get();
+    return session ? session->progress_line().c_str() : "";
 }
 
 EMSCRIPTEN_KEEPALIVE void web_frame(double timestamp)
@@ -196,20 +191,7 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(int length, int bits, double timestamp)
     WebSession* session = page().session.get();
     if (!session)
         return 0;
-    KeyPress const press {
-        .code = text_in(length),
-        .modifiers = {
-            .shift = (bits & shift_bit) != 0,
-            .ctrl = (bits & ctrl_bit) != 0,
-            .alt = (bits & alt_bit) != 0,
-            .num_lock = (bits & num_lock_bit) != 0,
-            .caps_lock = (bits & caps_lock_bit) != 0,
-        },
-        .meta = (bits & meta_bit) != 0,
-        .repeat = (bits & repeat_bit) != 0,
-        .timestamp = timestamp,
-    };
-    switch (session->key_down(press)) {
+    switch (session->key_down(hosts::web::key_press_from_page(text_in(length), bits, timestamp))) {
     case hosts::web::KeyAction::pass:
         return 0;
     case hosts::web::KeyAction::take:

@@ -4,6 +4,7 @@
 #include "intro/error_report.h"
 
 #include <cmath>
+#include <string>
 
 namespace hosts::web {
 
@@ -75,6 +76,8 @@ void WebSession::start()
     m_keys.clear();
     m_error_line.clear();
     m_batch_left = m_settings.start_at;
+    m_batch_started_at.reset();
+    m_progress_line.clear();
     m_state = PageState::running;
     // The raster is large; the driver lives on the heap, made once per run.
     m_driver = std::make_unique<intro::IntroDriver>(intro::KeyboardInput { &m_keys, nullptr }, m_settings.texts);
@@ -109,6 +112,19 @@ void WebSession::end(Milliseconds timestamp)
     m_state = PageState::ended;
     m_loop.reset();
     m_ended_at = timestamp;
+    m_progress_line.clear();
+}
+
+void WebSession::show_progress(Milliseconds timestamp)
+{
+    if (timestamp - *m_batch_started_at < progress_after)
+        return;
+    std::uint64_t const total = m_settings.start_at;
+    std::uint64_t const done = total - m_batch_left;
+    // Whole per cent, rounded down (the batch is at most 10^9, so the
+    // product fits); the line goes once the batch is done.
+    std::uint64_t const percent = done * 100 / total;
+    m_progress_line = "Starting at iteration " + std::to_string(total) + ": " + std::to_string(percent) + "%";
 }
 
 void WebSession::run_batch(Milliseconds deadline)
@@ -132,11 +148,16 @@ void WebSession::frame(Milliseconds timestamp)
         return;
     try {
         if (m_batch_left > 0) {
+            if (!m_batch_started_at)
+                m_batch_started_at = timestamp;
             run_batch(m_now() + batch_budget);
             if (m_state != PageState::running)
                 return end(timestamp);
-            if (m_batch_left > 0)
+            if (m_batch_left > 0) {
+                show_progress(timestamp);
                 return;
+            }
+            m_progress_line.clear();
         }
         if (!m_loop) {
             // The loop's first round shows the first picture; the pace
@@ -189,6 +210,23 @@ void WebSession::click(Milliseconds timestamp)
 {
     if (m_state == PageState::ended && timestamp >= m_ended_at + restart_pause)
         start();
+}
+
+KeyPress key_press_from_page(std::string_view code, int bits, Milliseconds timestamp)
+{
+    return KeyPress {
+        .code = code,
+        .modifiers = {
+            .shift = (bits & shift_bit) != 0,
+            .ctrl = (bits & ctrl_bit) != 0,
+            .alt = (bits & alt_bit) != 0,
+            .num_lock = (bits & num_lock_bit) != 0,
+            .caps_lock = (bits & caps_lock_bit) != 0,
+        },
+        .meta = (bits & meta_bit) != 0,
+        .repeat = (bits & repeat_bit) != 0,
+        .timestamp = timestamp,
+    };
 }
 
 }  // namespace hosts::web

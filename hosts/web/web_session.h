@@ -39,6 +39,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,19 @@ struct KeyPress {
     Milliseconds timestamp = 0;
 };
 
+// A key press as the page's script hands it in: KeyboardEvent.code, the
+// bits it packs the event's state into (PageKeyBit) and its timestamp.
+enum PageKeyBit : int {
+    shift_bit = 1,
+    ctrl_bit = 2,
+    alt_bit = 4,
+    meta_bit = 8,
+    num_lock_bit = 16,
+    caps_lock_bit = 32,
+    repeat_bit = 64,
+};
+KeyPress key_press_from_page(std::string_view code, int bits, Milliseconds timestamp);
+
 class WebSession final : private Host {
 public:
     // How long, flat out, iterations run in each frame.
@@ -71,6 +85,8 @@ public:
     static constexpr Milliseconds batch_budget = 50;
     // In the batch, the clock is read once per this many iterations.
     static constexpr int iterations_per_clock_read = 64;
+    // A batch still running after this long shows how far it has come.
+    static constexpr Milliseconds progress_after = 1000;
     // After the end, how long before a click or key starts the run again,
     // so that a key pressed twice does not.
     static constexpr Milliseconds restart_pause = 500;
@@ -103,6 +119,10 @@ public:
     // The report of a run-time error that ended the run, as one line;
     // otherwise empty.
     std::string const& error_line() const { return m_error_line; }
+    // While a start-at batch has run for longer than progress_after, one
+    // line on how far it has come ("Starting at iteration N: P%");
+    // otherwise empty.
+    std::string const& progress_line() const { return m_progress_line; }
     PageSettings const& settings() const { return m_settings; }
 
 private:
@@ -132,6 +152,8 @@ private:
     // Runs a slice of the start-at batch, until `deadline` on the page's
     // clock; ends the run if an iteration reports the end.
     void run_batch(Milliseconds deadline);
+    // Updates the progress line of a batch that is still running.
+    void show_progress(Milliseconds timestamp);
     void end(Milliseconds timestamp);
 
     PageSettings m_settings;
@@ -142,6 +164,8 @@ private:
     std::unique_ptr<RunLoop> m_loop;
     PageState m_state = PageState::ended;
     std::uint64_t m_batch_left = 0;
+    std::optional<Milliseconds> m_batch_started_at;
+    std::string m_progress_line;
     Milliseconds m_ended_at = 0;
     std::string m_error_line;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +29,44 @@ namespace hosts::window {
 
 namespace {
 
-constexpr int reply_wait_milliseconds = 2000;
+// How long the X server has to take the connection and answer its set-up.
+constexpr int reply_wait_milliseconds = 5000;
+constexpr std::string_view no_answer = "it did not answer";
+
+using WaitClock = std::chrono::steady_clock;
+
+// What is left of the wait that ends at `deadline`, in whole milliseconds.
+int milliseconds_left(WaitClock::time_point deadline)
+{
+    auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - WaitClock::now()).count();
+    return static_cast<int>(std::max<std::int64_t>(0, left));
+}
+
+// Connects `descriptor` to `address` within the wait: a host that drops
+// the connection's packets is not waited for as long as the system would.
+int connect_in_time(int descriptor, sockaddr const* address, socklen_t length, WaitClock::time_point deadline)
+{
+    int const flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) < 0)
+        return ::connect(descriptor, address, length);
+    int result = ::connect(descriptor, address, length);
+    if (result != 0 && errno == EINPROGRESS) {
+        pollfd ready { descriptor, POLLOUT, 0 };
+        int error = 0;
+        socklen_t size = sizeof error;
+        int const polled = ::poll(&ready, 1, milliseconds_left(deadline));
+        if (polled == 0)
+            error = ETIMEDOUT;
+        else if (polled < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+            error = errno;
+        result = error == 0 ? 0 : -1;
+        errno = error;
+    }
+    int const error = errno;
+    ::fcntl(descriptor, F_SETFL, flags);
+    errno = error;
+    return result;
+}
 
 class Socket {
 public:
@@ -50,7 +88,7 @@ private:
 };
 
 // Connects to the X server of `display`; the socket, or -1 with errno set.
-int connect_to(DisplayName const& display)
+int connect_to(DisplayName const& display, WaitClock::time_point deadline)
 {
     if (display.host.empty() || display.host == "unix") {
         std::string const path = "/tmp/.X11-unix/X" + std::to_string(display.number);
@@ -85,7 +123,7 @@ int connect_to(DisplayName const& display)
         int const descriptor = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, 0);
         if (descriptor < 0)
             break;
-        if (::connect(descriptor, candidate->ai_addr, candidate->ai_addrlen) == 0) {
+        if (connect_in_time(descriptor, candidate->ai_addr, candidate->ai_addrlen, deadline) == 0) {
             result = descriptor;
             break;
         }
@@ -143,11 +181,11 @@ void append_padded(std::string& out, std::string_view bytes)
     out.append((4 - bytes.size() % 4) % 4, '\0');
 }
 
-bool read_fully(int descriptor, char* out, std::size_t size)
+bool read_fully(int descriptor, char* out, std::size_t size, WaitClock::time_point deadline)
 {
     while (size > 0) {
         pollfd ready { descriptor, POLLIN, 0 };
-        if (::poll(&ready, 1, reply_wait_milliseconds) <= 0)
+        if (::poll(&ready, 1, milliseconds_left(deadline)) <= 0)
             return false;
         ssize_t const got = ::read(descriptor, out, size);
         if (got <= 0)
@@ -160,7 +198,7 @@ bool read_fully(int descriptor, char* out, std::size_t size)
 
 // Opens an X11 connection on `socket` the way a client does. An empty
 // string when the server accepts it, otherwise why not.
-std::string set_up_connection(int socket, int number)
+std::string set_up_connection(int socket, int number, WaitClock::time_point deadline)
 {
     std::string const cookie = cookie_for(number);
     std::string_view const protocol = cookie.empty() ? std::string_view() : "MIT-MAGIC-COOKIE-1";
@@ -180,14 +218,14 @@ std::string set_up_connection(int socket, int number)
     if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
         return std::string("it closed the connection (") + std::strerror(errno) + ")";
     char head[8];
-    if (!read_fully(socket, head, sizeof head))
-        return "it did not answer";
+    if (!read_fully(socket, head, sizeof head, deadline))
+        return std::string(no_answer);
     auto const status = static_cast<unsigned char>(head[0]);
     if (status == 1)
         return {};
     std::size_t const words = static_cast<unsigned char>(head[6]) | static_cast<unsigned char>(head[7]) << 8;
     std::vector<char> rest(words * 4);
-    if (!rest.empty() && !read_fully(socket, rest.data(), rest.size()))
+    if (!rest.empty() && !read_fully(socket, rest.data(), rest.size(), deadline))
         return "it refused the connection";
     // Failed: the reason's length is in the header; Authenticate: the
     // reason fills the rest.
@@ -265,16 +303,33 @@ std::string why_no_display()
     if (std::string const few = too_few_descriptors(16); !few.empty())
         return few;
     errno = 0;
-    Socket const socket(connect_to(*display));
+    auto const deadline = WaitClock::now() + std::chrono::milliseconds(reply_wait_milliseconds);
+    Socket const socket(connect_to(*display, deadline));
     if (socket.get() < 0) {
         if (errno == EMFILE || errno == ENFILE)
             return std::string("no file descriptor left to reach the display (") + std::strerror(errno) + ")";
         return "no X server at DISPLAY " + quoted(x_display) + " (" + std::strerror(errno) + ")";
     }
-    std::string const refused = set_up_connection(socket.get(), display->number);
+    std::string const refused = set_up_connection(socket.get(), display->number, deadline);
     if (refused.empty())
         return {};
     return "the X server at DISPLAY " + quoted(x_display) + ": " + refused;
+}
+
+std::string display_that_does_not_answer()
+{
+    char const* const x_display = std::getenv("DISPLAY");
+    std::optional<DisplayName> const display = x_display ? parse_display_name(x_display) : std::nullopt;
+    if (!display)
+        return {};
+    auto const deadline = WaitClock::now() + std::chrono::milliseconds(reply_wait_milliseconds);
+    std::string const silent = "the X server at DISPLAY " + quoted(x_display) + " did not answer in "
+        + std::to_string(reply_wait_milliseconds / 1000) + " s";
+    errno = 0;
+    Socket const socket(connect_to(*display, deadline));
+    if (socket.get() < 0)
+        return errno == ETIMEDOUT ? silent : std::string();
+    return set_up_connection(socket.get(), display->number, deadline) == no_answer ? silent : std::string();
 }
 
 SetAsideStandardError::SetAsideStandardError()

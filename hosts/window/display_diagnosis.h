@@ -37,6 +37,13 @@ std::string too_few_descriptors(int needed);
 // message is then the best there is).
 std::string why_no_display();
 
+// Why the X server DISPLAY names cannot be used when it takes the
+// connection (or leaves it pending) and does not answer its set-up within a
+// few seconds, as a stale forwarded connection does: the X library would
+// wait for it for ever. An empty string otherwise, whatever else may be
+// wrong (that is for the open to find out).
+std::string display_that_does_not_answer();
+
 // Standard error set aside while it lives: the X library writes its own
 // reasons there (a refused connection), which the host's one line then
 // gives instead. What was written is put back on standard error by

@@ -105,6 +105,23 @@ std::string display_drivers_to_try()
     return drivers;
 }
 
+// `drivers` (SDL's comma-separated list of names) without the X11 driver.
+std::string drivers_without_x11(std::string_view drivers)
+{
+    std::string rest;
+    while (!drivers.empty()) {
+        std::size_t const comma = std::min(drivers.find(','), drivers.size());
+        std::string_view const name = drivers.substr(0, comma);
+        drivers.remove_prefix(std::min(comma + 1, drivers.size()));
+        if (name == "x11")
+            continue;
+        if (!rest.empty())
+            rest += ',';
+        rest += name;
+    }
+    return rest;
+}
+
 // The best renderer SDL has for the window: vsync and render targets where
 // it can.
 SDL_Renderer* create_renderer(SDL_Window* window)
@@ -240,6 +257,8 @@ private:
     // Until when the first size may still have to be fitted to the screen.
     std::optional<Clock::time_point> m_fit_until;
     bool m_returning_from_fullscreen = false;
+    // The size out of full screen of a window made as large as the screen.
+    std::optional<Size> m_windowed_size;
 
     // The surface change count of what the textures hold.
     std::optional<std::uint64_t> m_uploaded_count;
@@ -263,8 +282,19 @@ bool WindowHost::open(std::string& reason)
         return false;
     };
     char const* const chosen = SDL_getenv("SDL_VIDEODRIVER");
+    std::string drivers = chosen && *chosen ? std::string(chosen) : display_drivers_to_try();
+    // An X server that takes the connection and never answers would hold
+    // the X library (and this open) for ever: it is asked first, with a
+    // time limit, and left out when it does not answer.
+    std::string const silent
+        = drivers_without_x11(drivers) != drivers ? window::display_that_does_not_answer() : std::string();
+    if (!silent.empty()) {
+        // Drivers chosen in SDL_VIDEODRIVER are the user's to change.
+        drivers = chosen && *chosen ? std::string() : drivers_without_x11(drivers);
+        if (drivers.empty())
+            return fail(silent);
+    }
     if (!chosen || !*chosen) {
-        std::string const drivers = display_drivers_to_try();
         if (drivers.empty())
             return fail("no display driver");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -283,7 +313,7 @@ bool WindowHost::open(std::string& reason)
         // the X library said, tell more.
         std::string const sdl_reason = SDL_GetError();
         std::string const said = window::last_line(x_library_messages.restore());
-        std::string why = chosen && *chosen ? std::string() : window::why_no_display();
+        std::string why = chosen && *chosen ? std::string() : !silent.empty() ? silent : window::why_no_display();
         if (why.empty() && !said.empty())
             why = quoted(said);
         // SDL's reason names a driver chosen in SDL_VIDEODRIVER as it was given.
@@ -306,10 +336,20 @@ bool WindowHost::open(std::string& reason)
     }
 
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (m_settings.fullscreen)
+    SDL_Rect place { SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), size.width, size.height };
+    if (m_settings.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    m_window = SDL_CreateWindow("bbs-intro", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-        size.width, size.height, flags);
+        // Full screen is the window manager's doing; with none (a kiosk on
+        // bare X) the window would keep its windowed place. Made where the
+        // screen is and as large, it fills the screen either way; it gets
+        // its windowed size when it leaves full screen.
+        SDL_Rect screen {};
+        if (SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+            place = screen;
+            m_windowed_size = size;
+        }
+    }
+    m_window = SDL_CreateWindow("bbs-intro", place.x, place.y, place.w, place.h, flags);
     if (!m_window)
         return fail(SDL_GetError());
 
@@ -482,11 +522,33 @@ bool WindowHost::hidden() const
 void WindowHost::toggle_fullscreen()
 {
     bool const was_fullscreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (SDL_SetWindowFullscreen(m_window, was_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    SDL_Rect screen {};
+    if (!was_fullscreen && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(m_window)), &screen) == 0
+        && screen.w > 0 && screen.h > 0) {
+        // As at the start: made as large as the screen, where the screen
+        // is, for want of a window manager that would.
+        Size windowed;
+        SDL_GetWindowSize(m_window, &windowed.width, &windowed.height);
+        m_windowed_size = windowed;
+        SDL_SetWindowPosition(m_window, screen.x, screen.y);
+        SDL_SetWindowSize(m_window, screen.w, screen.h);
+    }
+    if (SDL_SetWindowFullscreen(m_window, was_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        if (!was_fullscreen && m_windowed_size) {
+            SDL_SetWindowSize(m_window, m_windowed_size->width, m_windowed_size->height);
+            SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+            m_windowed_size.reset();
+        }
         return;
+    }
     // A full screen of intro has no mouse pointer in it.
     SDL_ShowCursor(was_fullscreen ? SDL_ENABLE : SDL_DISABLE);
     m_redraw = true;
+    if (was_fullscreen && m_windowed_size) {
+        SDL_SetWindowSize(m_window, m_windowed_size->width, m_windowed_size->height);
+        SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+        m_windowed_size.reset();
+    }
     if (was_fullscreen && m_chosen_size) {
         m_fit_until = Clock::now() + frame_wait;
         m_returning_from_fullscreen = true;

@@ -15,7 +15,13 @@
 #endif
 
 #if BBS_WATCH_X11_WINDOW
+#include "hosts/common/process.h"
+
 #include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #endif
 
 namespace hosts::window {
@@ -26,6 +32,8 @@ namespace {
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
 using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+using IoErrorHandler = int (*)(Display*);
+using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
 
 // Xlib's error handler is one per process and takes no context.
 std::atomic<unsigned long> g_watched_window { 0 };
@@ -47,6 +55,20 @@ int on_x_error(Display* display, XErrorEvent* error)
     if (g_previous_handler)
         return g_previous_handler(display, error);
     return 0;
+}
+
+// The connection to the X server is gone (the server was killed or shut
+// down): Xlib cannot go on and would exit with a line of its own that does
+// not say which program it was. One line of ours instead, and the status
+// of a run-time error (or of the stop signal that came first). Nothing of
+// the display can be given back, and nothing that might touch it runs.
+[[noreturn]] int on_x_connection_lost(Display*)
+{
+    char const* const name = std::getenv("DISPLAY");
+    std::string const line = "bbs-intro: lost the connection to the X server"
+        + (name && *name ? " at DISPLAY '" + std::string(name) + "'" : std::string()) + " (killed or shut down)\n";
+    hosts::write_standard_error(line);
+    _exit(hosts::exit_status_after_stop(1));
 }
 
 }  // namespace
@@ -71,6 +93,9 @@ void X11WindowLoss::prepare()
         return;
     g_previous_handler = set_handler(on_x_error);
     g_handler_installed = true;
+    if (auto const set_io_handler
+        = reinterpret_cast<SetIoErrorHandler>(SDL_LoadFunction(m_library, "XSetIOErrorHandler")))
+        set_io_handler(on_x_connection_lost);
 }
 
 void X11WindowLoss::watch(SDL_Window* window)

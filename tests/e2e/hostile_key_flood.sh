@@ -3,7 +3,7 @@
 # a file or a pipe. The headless host has no keyboard and takes none of
 # them: it runs its whole count, and whatever reads standard input after the
 # program (here `cat`, sharing the same open file) gets every byte, in order.
-# (A host with a keyboard takes exactly one: terminal_hostile.sh.)
+# (A host with a keyboard takes exactly one: terminal_hostile.py.)
 source "$(dirname "$0")/hostile_common.bash"
 
 flood="$scratch/flood"

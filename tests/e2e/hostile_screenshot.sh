@@ -126,27 +126,27 @@ done
 # (status 2) before anything is written; an older file there stays as it is.
 mkdir -p "$scratch/same/real"
 ln -s real "$scratch/same/dirlink"
-printf 'older' >"$scratch/same/real/old.out"
-ln -s old.out "$scratch/same/real/link.out"
-ln -s not-yet.out "$scratch/same/real/ahead.out"
+printf 'older' >"$scratch/same/real/old.gif"
+ln -s old.gif "$scratch/same/real/link.gif"
+ln -s not-yet.gif "$scratch/same/real/ahead.gif"
 same_cases=(
-    "the same name|new.out|new.out"
-    "a ./ spelling|./real/new.out|real/new.out"
-    "a .. spelling|real/../real/new.out|real/new.out"
-    "a link to the file|real/link.out|real/old.out"
-    "a link to the directory|dirlink/old.out|real/old.out"
-    "a link to a file not there yet|real/ahead.out|real/not-yet.out"
+    "the same name|new.gif|new.gif"
+    "a ./ spelling|./real/new.gif|real/new.gif"
+    "a .. spelling|real/../real/new.gif|real/new.gif"
+    "a link to the file|real/link.gif|real/old.gif"
+    "a link to the directory|dirlink/old.gif|real/old.gif"
+    "a link to a file not there yet|real/ahead.gif|real/not-yet.gif"
 )
 for entry in "${same_cases[@]}"; do
     IFS='|' read -r name record screenshot <<<"$entry"
-    before=$(cd "$scratch/same" && ls -lAR --time-style=+%s.%N && cat real/old.out)
+    before=$(cd "$scratch/same" && ls -lAR --time-style=+%s.%N && cat real/old.gif)
     (cd "$scratch/same" && timeout $run_limit "$program" --headless --iterations 20 --record "$record" \
         --screenshot "$screenshot" </dev/null 2>"$scratch/err")
     status=$?
     check "one file for both, $name: status 2 (got $status)" test "$status" = 2
     check "one file for both, $name: a reason on stderr" grep -q '^bbs-intro: .*same file' "$scratch/err"
     check "one file for both, $name: nothing written" \
-        test "$before" = "$(cd "$scratch/same" && ls -lAR --time-style=+%s.%N && cat real/old.out)"
+        test "$before" = "$(cd "$scratch/same" && ls -lAR --time-style=+%s.%N && cat real/old.gif)"
 done
 # Different files beside each other are fine.
 (cd "$scratch/same" && timeout $run_limit "$program" --headless --iterations 20 --record real/a.gif \

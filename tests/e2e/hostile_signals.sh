@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # Stop signals while the intro runs: SIGINT, SIGTERM, SIGHUP and SIGQUIT end
 # the run cleanly, promptly, with exit status 128 + the signal number, no
 # core dump and the screenshot written (the picture as it stands), in the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # Standard input in every shape, with the headless host, which has no
 # keyboard: it never reads standard input and always runs its whole
 # --iterations count. Whatever standard input is (a regular file, a pipe
@@ -7,7 +8,7 @@
 # own with status 0, the picture is the one of the whole count, and every
 # byte waiting on standard input is still there for what reads it next. (The
 # redirected-input rule of the poll, for the hosts that have a keyboard, is
-# tested in terminal_hostile.sh and window_stdin.sh.)
+# tested in terminal_hostile.py and window_stdin.sh.)
 source "$(dirname "$0")/hostile_common.bash"
 
 iterations=600

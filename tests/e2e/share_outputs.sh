@@ -64,10 +64,10 @@ grep -q 'bbs-intro-video.so is not installed' "$work/err" || fail "without the v
 grep -q $'\e' "$work/err" && fail "without the video module an escape in the name reached stderr raw"
 grep -qF '\x1b]2;owned\x07.mp4' "$work/err" || fail "without the video module, the name not written out: $(cat -v "$work/err")"
 
-# The progress line: on a terminal for a run that takes over a second (VP9
-# is the slow encoder: some three seconds here), not
-# with --quiet, never into a file.
-long_run="$binary --headless --iterations 1000 --record $work/long.webm"
+# The progress line: on a terminal, not with --quiet, never into a file.
+# (When it first shows, a second into a run, is the unit tests' concern: here
+# the run is told to show it at once, however fast the machine is.)
+long_run="env BBS_INTRO_PROGRESS_AFTER_MS=0 $binary --headless --iterations 1000 --screenshot $work/long.png"
 if command -v script >/dev/null; then
     script -qec "$long_run" /dev/null </dev/null >"$work/tty" 2>&1 || fail "the long run on a terminal"
     grep -q 'iterations, [0-9]* per second' "$work/tty" || fail "no progress line on a terminal: $(cat -v "$work/tty")"

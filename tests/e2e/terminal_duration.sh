@@ -16,7 +16,9 @@ wait_until 10 file_written "$work/status" || fail "--duration 1.5 did not end th
 read -r status elapsed <"$work/status"
 [ "$status" = 0 ] || fail "--duration: exit status $status"
 ((elapsed >= 1500)) || fail "--duration 1.5 ended after $elapsed ms"
-((elapsed < 6000)) || fail "--duration 1.5 ended only after $elapsed ms"
+# Late only by what a loaded machine may add (the loop's own timing is a
+# fake-clock unit test).
+((elapsed < 30000)) || fail "--duration 1.5 ended only after $elapsed ms"
 wait_until 5 pane_has MARKER-AFTER || fail "the shell did not go on"
 pane_lacks "$credit_2" || fail "the picture is still on the screen"
 

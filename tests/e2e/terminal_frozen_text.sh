@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # Frozen at a few iteration counts (--start-at N --speed 0) in an 80x44 tmux
 # pane, both credit lines read letter for letter: a letter a star has worn
 # a few pixels off still reads as itself. The picture holds, a key still

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # Keys in the terminal host: a key ends the run with status 0 and the shell's
 # screen comes back as it was; a key typed after the ending one stays for the
 # shell; a key sent as an escape sequence is taken whole; Ctrl+Z, Ctrl+S and

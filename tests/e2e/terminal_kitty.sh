@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # The terminal host in a real kitty on a virtual X display: it finds out by
 # itself that the terminal shows pixels (the kitty graphics protocol), and the picture,
 # frozen after 15,000 iterations and scaled back to 640x350, is the headless

@@ -7,7 +7,9 @@ only after 300 ms, long after the host stopped waiting: as kitty does when it
 is slow to start. The answers must not read as keys (ESC _ would be Alt+_ and
 end the run); they are taken up when they come: the picture turns to kitty
 graphics, the kitty keyboard protocol is pushed. A key then ends the run with
-status 0, and the keyboard flags are popped and the images deleted.
+status 0, and the keyboard flags are popped and the images deleted. The
+same for the answer coming in pieces, as over a slow link: 20-byte packets
+100 ms apart, and one byte every 30 ms.
 
     terminal_late_answers.py BBS-INTRO
 """
@@ -18,6 +20,7 @@ import select
 import struct
 import sys
 import termios
+import threading
 import time
 
 
@@ -39,8 +42,24 @@ def read_for(fd, seconds, until=None):
     return data
 
 
-def main():
-    binary = sys.argv[1]
+ANSWER = b"\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[6;20;10t\x1b[?62;c"
+
+
+def whole(fd):
+    os.write(fd, ANSWER)
+
+
+def in_pieces(size, apart):
+    """The answer in pieces of `size` bytes, `apart` seconds apart: a slow
+    link. The picture is read meanwhile, so the pty never fills."""
+    def send(fd):
+        for start in range(0, len(ANSWER), size):
+            os.write(fd, ANSWER[start:start + size])
+            time.sleep(apart)
+    return send
+
+
+def run_case(binary, name, answer):
     pid, fd = pty.fork()
     if pid == 0:
         os.environ["TERM"] = "xterm-256color"
@@ -55,8 +74,13 @@ def main():
     before = read_for(fd, 0.3)
     if b"\x1b_Ga=T" in before:
         failures.append("kitty graphics before the terminal said it has them")
-    os.write(fd, b"\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[6;20;10t\x1b[?62;c")
-    after = read_for(fd, 1.5, until=b"\x1b_Ga=T")
+    sender = threading.Thread(target=answer, args=(fd,))
+    sender.start()
+    after = b""
+    while sender.is_alive():
+        after += read_for(fd, 0.05)
+    sender.join()
+    after += read_for(fd, 1.5, until=b"\x1b_Ga=T")
     if b"\x1b_Ga=T" not in after:
         failures.append("the late answer did not turn the picture to kitty graphics")
     if b"\x1b[>1u" not in after:
@@ -72,8 +96,20 @@ def main():
             failures.append(f"q: status {status}")
         if b"\x1b[<u" not in end or b"\x1b_Ga=d,d=A" not in end:
             failures.append("the keyboard flags or the images were not given back")
+    os.close(fd)
     for failure in failures:
-        print("FAIL:", failure)
+        print(f"FAIL: {name}: {failure}")
+    if not failures:
+        print(f"ok: {name}: taken up, not read as keys")
+    return failures
+
+
+def main():
+    binary = sys.argv[1]
+    failures = []
+    for name, answer in [("whole", whole), ("20-byte packets 100 ms apart", in_pieces(20, 0.1)),
+                         ("one byte every 30 ms", in_pieces(1, 0.03))]:
+        failures += run_case(binary, name, answer)
     if not failures:
         print("late answers: taken up, not read as keys; PASS")
     return 1 if failures else 0

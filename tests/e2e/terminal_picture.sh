@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # The terminal host in an 80x44 tmux pane: the credit lines and the banner
 # appear as text, with stars as Braille, in the colour depth asked for.
 # Usage: terminal_picture.sh <bbs-intro> <tests-dir>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # The terminal host lays the picture out for the screen it has: too small
 # (under 80x24) one line asking for more, 24 to 43 rows the bottom of the
 # grid with the banner and both credit lines, 44 rows or more all of it,

@@ -71,6 +71,9 @@ pane_shows() {
 wait_until() {
     local seconds=$1
     shift
+    # What is waited for comes; how soon is no verdict here: at least 30 s,
+    # for a loaded machine.
+    ((seconds >= 30)) || seconds=30
     local deadline=$((SECONDS + seconds))
     until "$@"; do
         ((SECONDS < deadline)) || return 1

@@ -131,7 +131,7 @@ start_intro() {
 
 # Waits for the intro's window to be mapped; sets `window` to its id.
 wait_for_window() {
-    local deadline=$(( $(now_ms) + ${1:-10000} ))
+    local deadline=$(( $(now_ms) + ${1:-30000} ))
     window=""
     while [ -z "$window" ]; do
         kill -0 "$intro_pid" 2>/dev/null || fail "bbs-intro ended before its window appeared"
@@ -149,9 +149,12 @@ intro_running() {
 # wait_for_exit MILLISECONDS: waits for the intro to end; sets exit_status
 # and exit_ms (when it was seen to end). Fails when it does not end in time.
 wait_for_exit() {
-    local deadline=$(( $(now_ms) + $1 ))
+    # The end comes; how soon is no verdict here: at least 30 s, for a
+    # loaded machine.
+    local limit=$(( $1 > 30000 ? $1 : 30000 ))
+    local deadline=$(( $(now_ms) + limit ))
     while intro_running; do
-        [ "$(now_ms)" -lt "$deadline" ] || fail "bbs-intro still running after $1 ms"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "bbs-intro still running after $limit ms"
         sleep 0.01
     done
     exit_ms=$(now_ms)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # Keys typed into the window: modifier keys alone, and keys the PC reports
 # without anything the intro's poll takes as a key (Ctrl+Up), leave the
 # intro running; Alt+Enter belongs to the window and leaves it running too;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # The window under a window manager (openbox) on a 1600x1060 screen:
 # - its first size fits the screen with the manager's frame: three screen
 #   lines per raster line (1400x1050) would, the frame would not, so it is

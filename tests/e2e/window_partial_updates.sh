@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # The window presents only what changed from frame to frame: after many
 # frames so drawn, the window still shows exactly a raster the headless host
 # gives. The intro runs at 20 iterations per second, nearest neighbour at

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # The window shows the intro: screenshots of the window, scaled back to
 # 640x350, match the headless host's picture of the same state.
 #

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
+# ctest label: slow
 # A window that cannot open says why, in one line, with standard output not
 # a terminal (so no terminal takes over): no display at all, a DISPLAY that
 # is no display name, no X server at DISPLAY, an X server that refuses the
-# cookie (its own words), too few file descriptors. Exit status 1 each.
+# cookie (its own words), an X server that takes the connection and never
+# answers (the wait is bounded), too few file descriptors. Exit status 1
+# each.
 source "$(dirname "$0")/window_common.bash"
 require_tools Xvfb timeout
 no_wayland=(env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR)
@@ -23,9 +26,13 @@ write_cookie "$work/wrong.auth" ffeeddccbbaa99887766554433221100
 Xvfb -displayfd 3 -auth "$work/server.auth" -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" \
     >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+/usr/bin/python3 "$tests_dir/e2e/silent_listener.py" >"$work/silent-port" &
+silent_pid=$!
+trap 'kill "$xvfb_pid" "$silent_pid" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 300); do grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break; sleep 0.05; done
 served=":$(head -n1 "$work/display")"
+for _ in $(seq 300); do grep -q '^[0-9][0-9]*$' "$work/silent-port" 2>/dev/null && break; sleep 0.05; done
+silent="127.0.0.1:$(( $(head -n1 "$work/silent-port") - 6000 ))"
 # A display number nobody serves.
 free=$((500 + $$ % 400))
 while [ -e "/tmp/.X11-unix/X$free" ]; do free=$((free + 1)); done
@@ -37,6 +44,7 @@ cases=(
     "no X server|DISPLAY=:$free||no X server at DISPLAY ':$free'"
     "a refused cookie|DISPLAY=$served XAUTHORITY=$work/wrong.auth||refused the connection: 'Invalid MIT-MAGIC-COOKIE-1 key'"
     "no cookie|DISPLAY=$served XAUTHORITY=/dev/null||refused the connection: 'Authorization required"
+    "an X server that never answers|DISPLAY=$silent||the X server at DISPLAY '$silent' did not answer in"
     "a driver name a terminal would act on|SDL_VIDEODRIVER=bad$(printf '\033')[2J||'bad\\x1b[2J not available'"
 )
 # The sanitizers' own checks need descriptors (a pipe to probe memory), so
@@ -59,7 +67,8 @@ for entry in "${cases[@]}"; do
             done
             ulimit -n "$limit"
         fi
-        exec "${no_wayland[@]}" $changes "$binary"
+        # Bounded, so that a run that waits for ever fails here.
+        exec "${no_wayland[@]}" $changes timeout 60 "$binary"
     ) || status=$?
     [ "$status" = 1 ] || fail "$name: exit status $status, not 1 ($(cat "$work/stderr"))"
     [ "$(wc -l <"$work/stderr")" = 1 ] || fail "$name: standard error is not one line: $(cat "$work/stderr")"

@@ -7,7 +7,8 @@
   that --version prints, and documents every option that --help lists, and
   no option that --help does not.
 - The desktop entry passes desktop-file-validate, the metainfo passes
-  appstreamcli validate --no-net and names the same version.
+  appstreamcli validate with and without --no-net, names the same version
+  and no placeholder address.
 - The bash, zsh and fish completions parse, offer exactly the options of
   --help, and for an option whose values --help lists as a|b|c, offer those.
 - The icons are PNGs of their hicolor size.
@@ -108,14 +109,21 @@ def check_desktop_and_metainfo(source_dir, build_dir, version, options):
                 fail("the desktop entry runs bbs-intro with %s, which --help does not list" % word)
 
     metainfo = os.path.join(build_dir, "data", "io.github.bbs_intro.BbsIntro.metainfo.xml")
-    status, output = run(["appstreamcli", "validate", "--no-net", "--explain", metainfo])
-    if status is not None and status != 0:
-        fail("appstreamcli validate --no-net:\n" + output)
+    # With the network too: what it names must not make it fail, reachable
+    # or not (offline, the addresses cannot be looked at).
+    for network in (["--no-net"], []):
+        status, output = run(["appstreamcli", "validate"] + network + ["--explain", metainfo])
+        if status is not None and status != 0:
+            fail("appstreamcli validate %s:\n%s" % (" ".join(network), output))
     text = read(metainfo)
     if '<release version="%s" date="' % version not in text:
         fail("the metainfo's release is not version %s" % version)
-    if "<screenshot " not in text or "@" in text:
-        fail("the metainfo has no screenshot, or an unconfigured @VARIABLE@")
+    if "@" in text:
+        fail("the metainfo has an unconfigured @VARIABLE@")
+    # No placeholder address: what the project has no address for is left out.
+    placeholder = re.search(r"[\w.-]*\bexample\.(?:org|com|net)\b", text)
+    if placeholder:
+        fail("the metainfo names the placeholder address %s" % placeholder.group(0))
 
 
 def bash_options(text):

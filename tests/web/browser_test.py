@@ -295,6 +295,8 @@ class KeyTest(BrowserTest):
             ("Enter", (Keys.RETURN,), None, "Enter"),
             ("keypad Enter", (Keys.ENTER,), None, "NumpadEnter"),
             ("Ctrl+C", ("c",), Keys.CONTROL, "KeyC"),
+            # Ctrl, not Alt (Alt+Enter is the full screen key).
+            ("Ctrl+Enter", (Keys.RETURN,), Keys.CONTROL, "Enter"),
             ("an arrow", (Keys.ARROW_LEFT,), None, "ArrowLeft"),
         ]
         for name, keys, modifier, code in cases:
@@ -315,6 +317,8 @@ class KeyTest(BrowserTest):
             ("Alt alone", (), Keys.ALT, [["AltLeft", False]]),
             ("Ctrl+Up", (Keys.ARROW_UP,), Keys.CONTROL, [["ControlLeft", False], ["ArrowUp", True]]),
             ("Alt+Enter", (Keys.RETURN,), Keys.ALT, [["AltLeft", False], ["Enter", True]]),
+            # The system's keys are left to it.
+            ("Meta+A", ("a",), Keys.META, [["MetaLeft", False], ["KeyA", False]]),
             # The browser's own full screen key is left to it.
             ("F11", (Keys.F11,), None, [["F11", False]]),
         ]
@@ -403,10 +407,12 @@ class PaceTest(BrowserTest):
             if t1 - t0 <= 50:
                 seconds += (t1 - t0) / 1000
                 iterations += n1 - n0
-        self.assertGreater(seconds, 2.0, "too few frames in four seconds")
+        # Wide enough for a loaded machine; the pace itself is the session's,
+        # tested on a fake clock.
+        self.assertGreater(seconds, 1.0, "too few frames in four seconds")
         rate = iterations / seconds
-        self.assertGreater(rate, 225)
-        self.assertLess(rate, 275)
+        self.assertGreater(rate, 200)
+        self.assertLess(rate, 300)
 
 
     def test_after_a_stall_the_pace_goes_on_without_a_burst(self):
@@ -447,10 +453,37 @@ class ParameterTest(BrowserTest):
                 wait_for(lambda: intro_data()[1] > 20, "iterations at the default pace")
                 self.assertEqual(intro_data()[0], "running")
 
+    def test_a_long_start_batch_shows_its_progress(self):
+        browser.get(base_url + "?start-at=1000000000&speed=0")
+        progress = "return (p => p ? [p.hidden, p.textContent] : [true, ''])(document.getElementById('progress'))"
+        wait_for(lambda: not browser.execute_script(progress)[0], "the progress line")
+        first = browser.execute_script(progress)[1]
+        self.assertRegex(first, r"^Starting at iteration 1000000000: \d+%$")
+        # It moves on while the batch runs.
+        wait_for(lambda: browser.execute_script(progress)[1] != first, "progress")
+        self.assertEqual(intro_data()[0], "running")
+        browser.get("about:blank")
+
     def test_good_parameters_give_no_line(self):
         open_page("?speed=max&start-at=10")
         self.assertTrue(browser.execute_script("return document.getElementById('message').hidden"))
+        self.assertTrue(browser.execute_script("return document.getElementById('not-served').hidden"))
         wait_for(lambda: intro_data()[1] > 1000, "iterations flat out")
+
+    def test_opened_as_a_file_the_page_says_how_to_serve_it(self):
+        browser.get("file://" + os.path.abspath(os.path.join(arguments.page, "index.html")))
+        wait_for(lambda: browser.execute_script(
+            "const note = document.getElementById('not-served');"
+            "return note && !note.hidden && note.getBoundingClientRect().height > 0;"), "the note to serve the page")
+        note = browser.execute_script("return document.getElementById('not-served').innerText")
+        for words in ("must be served", "bash scripts/web", "http://127.0.0.1:8000/", "python3 -m http.server"):
+            self.assertIn(words, note)
+        # The browser's own errors about the module it could not fetch, and
+        # no other.
+        errors = [entry["message"] for entry in browser.get_log("browser") if entry.get("level") == "SEVERE"]
+        self.assertTrue(errors)
+        for error in errors:
+            self.assertTrue("bbs-intro.wasm" in error or "Failed to fetch" in error, error)
 
 
 def take_screenshot(path, query, size):

@@ -265,8 +265,8 @@ inline std::uint8_t drawing_colour(std::int16_t colour)
     return low_byte > 15 ? std::uint8_t { 15 } : low_byte;
 }
 
-// The two operations of the main loop are inline: the star field calls
-// them six times per iteration.
+// The operations of the main loop are inline: the star field plots a pair
+// twice per iteration, and a single point where a star leaves the window.
 
 inline std::optional<PixelPoint> GraphicsSurface::map_point_fast(float x, float y) const
 {

@@ -275,3 +275,32 @@ OUTPUT_SEEDS = {
     "terminal_gone": u8(40) + frame(b"q" * 30) + flush() + writes(0xFD) + give_back() + writes(0xFD),
 }
 write("terminal_output", OUTPUT_SEEDS)
+
+
+# --- the drop-file and telnet fuzzers ----------------------------------------
+# A drop file is read as it stands; a telnet input's first byte picks the
+# chunk size (1 + byte % 7), the rest is what a caller's client sends.
+def door32(comm, handle, minutes=b"45", emulation=b"1", node=b"1", end=b"\r\n"):
+    lines = [comm, handle, b"115200", b"Board 1.0", b"1", b"Real Name", b"Handle", b"20", minutes, emulation, node]
+    return end.join(lines) + end
+
+
+DOOR_FILE_SEEDS = {
+    "local": door32(b"0", b"0"),
+    "socket": door32(b"2", b"5", end=b"\n"),
+    "bridged": door32(b"2", b"-1", b"1"),
+    "serial": door32(b"1", b"3", emulation=b"0"),
+    "short": b"2\r\n5\r\n",
+    "not_numbers": door32(b"two", b"x", b"-5", b"ANSI", b""),
+}
+write("door_file", DOOR_FILE_SEEDS)
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+TELNET_SEEDS = {
+    "client_answers": bytes([0, IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE, ord("x")]),
+    "resize": bytes([2, IAC, SB, 31, 0, 132, 0, 43, IAC, SE, IAC, SB, 31, 0, IAC, IAC, 0, 24, IAC, SE]),
+    "enter": bytes([1, 13, 0, 13, 10, 13, ord("a"), IAC, IAC]),
+    "refusals": bytes([3, IAC, WILL, 24, IAC, DO, 34, IAC, WONT, 31, IAC, DONT, 1, IAC, DO, 1]),
+    "commands": bytes([4, IAC, 241, IAC, 244, IAC, 246, IAC, 249, IAC, SB, 24, 0, ord("v"), ord("t"), IAC, SE]),
+}
+write("telnet", TELNET_SEEDS)

@@ -2,6 +2,7 @@
 // Built twice: as bbs-intro, which hands a window run over to the window
 // program (hosts/common/window_program.h), and as bbs-intro-window
 // (BBS_WINDOW_IN_PROCESS), which runs the window host itself.
+#include "hosts/bbs/caller.h"
 #include "hosts/common/host.h"
 #include "hosts/common/message_text.h"
 #include "hosts/common/options.h"
@@ -89,6 +90,10 @@ int run(int argc, char** argv)
             + " name the same file\nTry 'bbs-intro --help' for more information.\n");
         return 2;
     }
+
+    // A board's caller: the connection is the caller's, not this terminal.
+    if (options.board.for_a_caller())
+        return hosts::bbs::run_for_caller(options.board, options.terminal, options.run, options.texts);
 
     std::unique_ptr<hosts::Host> host;
     hosts::RunSettings run = options.run;

@@ -99,8 +99,8 @@ TEST(Options, HelpAndVersion)
     EXPECT_TRUE(std::holds_alternative<hosts::ShowHelp>(parse({ "--help", "--bogus" })));
     // Every option the parser takes is described in the help.
     for (char const* flag : { "--fullscreen", "--window", "--aspect", "--filter", "--speed", "--start-at", "--terminal",
-             "--colors", "--colours", "--graphics", "--charset", "--headless", "--iterations", "--screenshot",
-             "--record", "--frame-every", "-h", "--help", "--version" })
+             "--colors", "--colours", "--graphics", "--charset", "--door", "--telnet", "--headless", "--iterations",
+             "--screenshot", "--record", "--frame-every", "-h", "--help", "--version" })
         EXPECT_NE(hosts::usage_text().find(std::string(" ") + flag), std::string_view::npos) << flag;
     // And every name the help lists is one the parser knows.
     std::string_view help = hosts::usage_text();
@@ -530,6 +530,48 @@ TEST(Options, CellFilesAndSauceFields)
     };
     for (Case const& c : refused)
         EXPECT_EQ(error_of(parse(c.arguments)), c.message);
+}
+
+}  // namespace
+
+namespace {
+
+// A board's caller: --door and --telnet pick the terminal host, go with the
+// terminal's and the run's options, not with each other, and only on the
+// command line.
+TEST(Options, BoardCallers)
+{
+    hosts::Options const door = options_of({ "--door", "/bbs/node1/door32.sys", "--start-at", "5" });
+    EXPECT_EQ(door.host, hosts::HostKind::terminal);
+    EXPECT_EQ(door.board.door_file, "/bbs/node1/door32.sys");
+    EXPECT_FALSE(door.board.telnet);
+    EXPECT_TRUE(door.board.for_a_caller());
+    hosts::Options const telnet = options_of({ "--telnet", "--charset", "utf8", "--terminal" });
+    EXPECT_EQ(telnet.host, hosts::HostKind::terminal);
+    EXPECT_TRUE(telnet.board.telnet);
+    EXPECT_EQ(telnet.terminal.charset, hosts::TerminalCharset::utf8);
+    EXPECT_FALSE(options_of({ "--terminal" }).board.for_a_caller());
+
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string_view message;
+    };
+    std::vector<Case> const cases {
+        { { "--door" }, "--door needs a value" },
+        { { "--door=" }, "--door needs a value" },
+        { { "--door", "a", "--telnet" }, "--telnet cannot be combined with --door" },
+        { { "--telnet", "--door", "a" }, "--door cannot be combined with --telnet" },
+        { { "--telnet=yes" }, "--telnet takes no value" },
+        { { "--headless", "--telnet" }, "--telnet cannot be combined with another host" },
+        { { "--door", "a", "--headless" }, "--headless cannot be combined with another host" },
+        { { "--telnet", "--fullscreen" }, "--fullscreen is for the window" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(error_of(parse(c.arguments)), c.message) << c.arguments.front();
+    EXPECT_EQ(error_of(parse_with_config({}, "telnet = yes\n")),
+        "/home/sysop/.config/bbs-intro/config:1: 'telnet' cannot be set in a config file, only on the command line");
+    EXPECT_EQ(error_of(parse_with_config({}, "door = /x\n")),
+        "/home/sysop/.config/bbs-intro/config:1: 'door' cannot be set in a config file, only on the command line");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ _bbs_intro()
         --fullscreen --window --aspect --filter --speed --start-at --duration
         --terminal --colors --colours --graphics --charset --headless --iterations --screenshot --record
         --frame-every --frame-rate --scale --size --quiet
-        --rows --baud --sauce-title --sauce-author --sauce-group --sauce-date --help -h --version --"
+        --rows --baud --sauce-title --sauce-author --sauce-group --sauce-date --help -h --version --
+        --door --telnet"
 
     # --option=value: complete the value after the equals sign.
     if [[ $cur == --*=* ]]; then
@@ -64,7 +65,7 @@ _bbs_intro()
             return ;;
         --sauce-title | --sauce-author | --sauce-group | --sauce-date)
             return ;;
-        --config)
+        --config | --door)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;

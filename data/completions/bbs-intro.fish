@@ -22,6 +22,8 @@ complete -c bbs-intro -l colors -x -a '16 256 24bit' -d 'Colour depth of the ter
 complete -c bbs-intro -l colours -x -a '16 256 24bit' -d 'Colour depth of the terminal'
 complete -c bbs-intro -l graphics -x -a 'auto sixel kitty cells' -d 'Pixels (sixel, kitty graphics) or text cells'
 complete -c bbs-intro -l charset -x -a 'cp437 utf8' -d 'Code page 437 for BBS terminals, or UTF-8'
+complete -c bbs-intro -l door -r -F -d 'Show the intro to a board\'s caller as a door (DOOR32.SYS)'
+complete -c bbs-intro -l telnet -d 'Show the intro to a telnet caller on standard input and output'
 
 complete -c bbs-intro -l headless -d 'No display and no keyboard'
 complete -c bbs-intro -l iterations -x -d 'Main-loop iterations after the set-up'

@@ -61,6 +61,10 @@ public:
     // (headless) never reads standard input, redirected or not, and shows
     // no prompt after a run-time error: the run goes on until its count.
     virtual bool has_keyboard() const { return true; }
+    // Whether redirected standard input is the keyboard's, read by the
+    // intro's own poll. A host whose keys come from a connection of its own
+    // (a caller's socket, which may be standard input) reads them itself.
+    virtual bool keys_from_standard_input() const { return true; }
     // Whether the picture can be seen at all. While it cannot, the loop
     // presents nothing, comes round only now and then, and a run flat out
     // pauses; at a pace the intro goes on.

@@ -344,6 +344,38 @@ constexpr std::array option_table {
         .in_config = false,
     },
     OptionRow {
+        .names = "--door",
+        .value = "FILE",
+        .hosts = terminal,
+        .help = "show the intro to a board's caller as a door: FILE is the DOOR32.SYS drop file the board "
+                "wrote (the caller's socket, serial line or standard input and output, the minutes left, ASCII "
+                "or ANSI)",
+        .read =
+            [](Parse& parse, std::string_view name, std::string_view text) {
+                if (parse.options.board.telnet)
+                    return std::string(name) + " cannot be combined with --telnet";
+                if (std::string error = read_path(parse.options.board.door_file, name, text); !error.empty())
+                    return error;
+                return choose_host(parse, HostKind::terminal, name);
+            },
+        .in_config = false,
+    },
+    OptionRow {
+        .names = "--telnet",
+        .value = "",
+        .hosts = terminal,
+        .help = "show the intro to a caller on a telnet connection that inetd, xinetd or systemd hands over as "
+                "standard input and output",
+        .read =
+            [](Parse& parse, std::string_view name, std::string_view) {
+                if (!parse.options.board.door_file.empty())
+                    return std::string(name) + " cannot be combined with --door";
+                parse.options.board.telnet = true;
+                return choose_host(parse, HostKind::terminal, name);
+            },
+        .in_config = false,
+    },
+    OptionRow {
         .names = "--colors, --colours",
         .value = "16|256|24bit",
         .hosts = terminal,
@@ -810,12 +842,15 @@ std::string make_usage()
            "\n"
            "Exit status:\n"
            "  0      the intro ended the normal way: a key, redirected input running\n"
-           "         out, the window closed, or the end of a --duration\n"
-           "  1      a run-time error ended it (its report is on standard output), or\n"
-           "         a file, the help or the version could not be written\n"
+           "         out, the window closed, the end of a --duration, a caller's\n"
+           "         minutes running out or the caller hanging up\n"
+           "  1      a run-time error ended it (its report is on standard output), a\n"
+           "         file, the help or the version could not be written, or the intro\n"
+           "         could not be shown to a caller (a drop file's handle that cannot\n"
+           "         be used)\n"
            "  2      bad usage: an unknown option or argument, a bad value, options\n"
            "         that do not go together, a text that cannot be shown, an error\n"
-           "         in the config file\n"
+           "         in the config file or the drop file\n"
            "  128+N  signal N ended it (130 for SIGINT, 143 for SIGTERM), after the\n"
            "         display was given back and any files were written\n";
     return out;

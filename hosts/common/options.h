@@ -8,6 +8,7 @@
 // live.
 #pragma once
 
+#include "hosts/bbs/board_settings.h"
 #include "hosts/common/config_file.h"
 #include "hosts/common/run_settings.h"
 #include "hosts/headless/headless_settings.h"
@@ -38,6 +39,8 @@ struct Options {
     WindowSettings window;
     TerminalSettings terminal;
     HeadlessSettings headless;
+    // --door and --telnet: the intro for a board's caller.
+    bbs::BoardSettings board;
 };
 
 struct ShowHelp { };

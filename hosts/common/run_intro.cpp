@@ -88,7 +88,7 @@ int run_intro(Host& host, RunSettings const& settings, intro::BannerTexts const&
     // Standard input is the keyboard's business: a host without one leaves
     // it alone, whatever it is connected to.
     bool const keyboard_host = host.has_keyboard();
-    bool const redirected = keyboard_host && standard_input_is_redirected();
+    bool const redirected = keyboard_host && host.keys_from_standard_input() && standard_input_is_redirected();
     bool const no_prompt = redirected || !keyboard_host;
     intro::KeyQueue keys;
     StandardInputBytes standard_input;

@@ -433,6 +433,8 @@ public:
         return true;
     }
 
+    // A link's keys come from its own descriptor, whatever standard input is.
+    bool keys_from_standard_input() const override { return m_local; }
     bool present(display::GraphicsSurface const& surface, std::uint64_t iterations) override;
     bool poll(intro::KeyQueue& keys) override;
     void wait_until(Clock::time_point deadline, intro::KeyQueue& keys) override;
@@ -454,6 +456,12 @@ public:
             set_job_signal_handlers(false);
         if (m_descriptor_port)
             m_descriptor_port->restore();
+        if (!m_local) {
+            // A caller who hung up, or stopped reading, has seen the intro
+            // until leaving; one gone before the first picture has not.
+            bool const shown = m_drawn_change.has_value() && !(m_output->failed() && !m_frame_delivered);
+            return shown ? 0 : 1;
+        }
         if (!why.empty()) {
             write_standard_error("bbs-intro: cannot give the terminal back: " + why + "\n");
             return 1;
@@ -670,6 +678,8 @@ private:
     // the terminal needs it again.
     bool m_frame_wanted = true;
     std::optional<std::uint64_t> m_drawn_change;
+    // Whether a whole frame has gone out.
+    bool m_frame_delivered = false;
     std::int64_t m_next_frame = 0;
     FrameWriter m_writer;
     std::unique_ptr<TerminalOutput> m_output;
@@ -812,6 +822,7 @@ bool TerminalHost::present(display::GraphicsSurface const& surface, std::uint64_
     // What is still going out goes on; a terminal that is gone ends the run.
     if (!m_output->flush())
         return false;
+    m_frame_delivered = m_frame_delivered || (m_drawn_change.has_value() && !m_output->pending());
     std::uint64_t const change = surface.change_count();
     if (change != m_drawn_change)
         m_frame_wanted = true;

@@ -85,6 +85,9 @@ cat >"$scratch/no-proc.sh" <<'EOF'
 set -u
 program=$1 directory=$2 run_limit=$3
 mount -t tmpfs -o size=64k tmpfs /proc || exit 77
+# A sanitizer build cannot run without /proc at all (its leak check reads
+# it at exit, and its options come from /proc/self/environ).
+"$program" --version >/dev/null 2>&1 || exit 77
 cd "$directory" || exit 1
 timeout "$run_limit" "$program" --headless --iterations 20 --screenshot written.png --record written.gif \
     </dev/null >/dev/null 2>written.err
@@ -108,7 +111,7 @@ case $? in
     check "without /proc: nothing else left" only_files "$directory" written.gif written.png
     ;;
 77)
-    echo "note: /proc could not be covered here; the named temporary is not covered"
+    echo "note: /proc could not be covered here, or the program needs it; the named temporary is not covered"
     ;;
 *)
     fail "the run without /proc itself failed"

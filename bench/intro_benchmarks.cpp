@@ -1,10 +1,12 @@
 // Speed of the headless core: whole main-loop iterations flat out, and a
 // single plot_point through the intro's viewport and world window. Beside
 // them the same iterations of the C model (bench/c_model.h), the yardstick
-// the core's speed is given against; run with
+// the core's speed is given against, and of the floor kernel
+// (bench/floor_kernel.h), the bare work it cannot go below; run with
 // --benchmark_enable_random_interleaving=true --benchmark_repetitions=N
 // to measure the two interleaved on a busy machine.
 #include "bench/c_model.h"
+#include "bench/floor_kernel.h"
 #include "display/font_8x8.h"
 #include "display/graphics_surface.h"
 #include "intro/intro_driver.h"
@@ -37,6 +39,17 @@ void c_model_main_loop_iteration(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(c_model_main_loop_iteration);
+
+void floor_kernel_main_loop_iteration(benchmark::State& state)
+{
+    floor_kernel_set_up(display::font_8x8.front().data());
+    for (auto _ : state) {
+        floor_kernel_iteration();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(floor_kernel_main_loop_iteration);
 
 void plot_point(benchmark::State& state)
 {

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace display {
@@ -74,6 +75,48 @@ inline std::optional<std::int16_t> round_scaled_difference(double minuend, doubl
     if (!(std::fabs(product - nearest) < reach))
         return std::nullopt;
     return static_cast<std::int16_t>(nearest);
+}
+
+// One axis of the world-to-pixel mapping as map_axis takes it: the pixel
+// is the nearest integer to (value - reference) * scale, plus an offset.
+// `rounder` is offset_rounder(offset). A world window whose axis runs the
+// other way (max - value) is the same mapping about max with the scale
+// negated: both arithmetics round symmetrically.
+struct AxisMapping {
+    double reference = 0;
+    double scale = 1;
+    double rounder = 0;
+};
+
+// 1.5 x 2^52 plus `offset`: a double whose units are whole numbers, so that
+// adding a product below 2^51 to it rounds the product to an integer and
+// adds the offset at once, the result in the low bits of the sum. Offsets
+// beyond 2^14 in size give NaN, with which map_axis is never sure.
+constexpr double offset_rounder(std::int16_t offset)
+{
+    constexpr double rounder = 6755399441055744.0;
+    constexpr std::int16_t largest = 16383;
+    return offset >= -largest && offset <= largest ? rounder + offset : std::numeric_limits<double>::quiet_NaN();
+}
+
+// round_to_int16((Extended { value } - Extended { axis.reference }) * Extended { axis.scale })
+// plus the axis's offset, in double as round_scaled_difference does it, but
+// with the offset added in the same sum that rounds. Without a branch:
+// where the plain path has to answer (near a half, for a product of 2^14
+// or more in size, which also keeps the offset sum within 16 bits without
+// saturating, or not finite) `sure` is cleared and the result means nothing.
+inline std::int16_t map_axis(double value, AxisMapping const& axis, bool& sure)
+{
+    double const product = (value - axis.reference) * axis.scale;
+    double const sum = product + axis.rounder;
+    // Exact: both are whole numbers in the same binade.
+    double const nearest = sum - axis.rounder;
+    constexpr double reach = 0.5 - 0x1p-35;
+    // As numbers, so that the tests cost no branch.
+    unsigned const in_range = static_cast<unsigned>(std::fabs(product) < 16384.0);
+    unsigned const off_half = static_cast<unsigned>(std::fabs(product - nearest) < reach);
+    sure = (static_cast<unsigned>(sure) & in_range & off_half) != 0;
+    return static_cast<std::int16_t>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(sum)));
 }
 
 // static_cast<float>(wide + Extended { addend }), given `nearest`, the

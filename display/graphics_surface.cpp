@@ -114,6 +114,7 @@ void GraphicsSurface::set_viewport(std::int16_t x1, std::int16_t y1, std::int16_
     m_last_point = viewport_centre();
     if (m_window_active)
         fit_world_window();
+    refresh_fast_mapping();
 }
 
 void GraphicsSurface::set_world_window(float x1, float y1, float x2, float y2, WorldYAxis y_axis)
@@ -127,6 +128,7 @@ void GraphicsSurface::set_world_window(float x1, float y1, float x2, float y2, W
     m_window_active = true;
     m_window_y_down = y_axis == WorldYAxis::downward;
     fit_world_window();
+    refresh_fast_mapping();
 }
 
 PixelPoint GraphicsSurface::map_point_plain(float x, float y) const
@@ -149,6 +151,11 @@ PixelPoint GraphicsSurface::map_point_plain(float x, float y) const
     return { offset_by(round_to_int16(px), m_origin_x), offset_by(round_to_int16(py), m_origin_y) };
 }
 
+PixelPoint GraphicsSurface::map_point_apart(float x, float y) const
+{
+    return map_point(x, y);
+}
+
 void GraphicsSurface::refuse_plot()
 {
     refuse_call("graphics_surface.plot_point");
@@ -167,7 +174,20 @@ void GraphicsSurface::reinitialise(std::int16_t rows)
         *m_cursor = TextCursor { 1, 1 };
     reset_viewport();
     m_window_active = false;
+    refresh_fast_mapping();
     note_pixels_changed(whole_raster);
+}
+
+void GraphicsSurface::refresh_fast_mapping()
+{
+    if (m_window_active) {
+        m_fast_x = { m_world_x_min, m_scale_x, offset_rounder(m_origin_x) };
+        m_fast_y = m_window_y_down ? AxisMapping { m_world_y_min, m_scale_y, offset_rounder(m_origin_y) }
+                                   : AxisMapping { m_world_y_max, -m_scale_y, offset_rounder(m_origin_y) };
+    } else {
+        m_fast_x = { 0, 1, offset_rounder(m_origin_x) };
+        m_fast_y = { 0, 1, offset_rounder(m_origin_y) };
+    }
 }
 
 PixelRect GraphicsSurface::viewport_rect() const

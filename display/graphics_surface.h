@@ -94,11 +94,26 @@ public:
     // mapping under the present world window and viewport.
     void plot_point(float x, float y, std::int16_t colour, MappedPoint const& kept);
 
+    // Two plot_point_keeping calls in a row, the first point first, as the
+    // star field draws its pairs: the same pixels, last point, counts and
+    // kept mappings, with both points mapped before either pixel is
+    // written.
+    void plot_pair_keeping(float x1, float y1, std::int16_t colour1, MappedPoint& kept1, float x2, float y2,
+        std::int16_t colour2, MappedPoint& kept2);
+    // Two plot_point calls with kept mappings in a row, in one colour, as
+    // the star field erases its pairs; the same way.
+    void plot_pair(float x1, float y1, MappedPoint const& kept1, float x2, float y2, MappedPoint const& kept2,
+        std::int16_t colour);
+
     // The world-to-pixel mapping that plot_point uses, origin included.
     PixelPoint map_point(float x, float y) const;
     // The same mapping by the Extended arithmetic alone; map_point takes
-    // the one-step rounding of fast_numeric.h where that is sure to agree.
+    // map_point_fast where that is sure to agree.
     PixelPoint map_point_plain(float x, float y) const;
+    // The mapping in double (map_axis of fast_numeric.h on each axis, the
+    // axes as the present world window and viewport give them), or none
+    // where that is not sure to agree with map_point_plain.
+    std::optional<PixelPoint> map_point_fast(float x, float y) const;
 
     // The text console registers its cursor here so that the surface can
     // move it; without one, cursor moves are simply not done.
@@ -165,9 +180,20 @@ private:
     [[noreturn]] static void refuse_plot();
     // plot_point once the point is mapped.
     void plot_pixel(PixelPoint point, std::int16_t colour);
+    // plot_pixel of `first`, then of `second`.
+    void plot_pixels(PixelPoint first, std::int16_t first_colour, PixelPoint second, std::int16_t second_colour);
+    bool in_view(PixelPoint point) const
+    {
+        return point.x >= m_view_left && point.x <= m_view_right && point.y >= m_view_top && point.y <= m_view_bottom;
+    }
     // Any change to what map_point reads (the viewport's origin, the world
     // window) makes every MappedPoint kept so far stale.
     void mapping_changed() { ++m_mapping_generation; }
+    // map_point, not inline: the rare way of the pair plots.
+    PixelPoint map_point_apart(float x, float y) const;
+    // Works out the axes map_point_fast uses; after every change to the
+    // origin or the world window.
+    void refresh_fast_mapping();
     // The offset is added in 32 bits and the result saturated, so a point
     // far outside the window can never wrap around into the viewport.
     static std::int16_t offset_by(std::int16_t value, std::int16_t origin)
@@ -223,6 +249,9 @@ private:
     double m_scale_x = 0;
     double m_scale_y = 0;
     std::uint64_t m_mapping_generation = 1;
+    // No world window, no origin: the pixel is the nearest integer.
+    AxisMapping m_fast_x { 0, 1, offset_rounder(0) };
+    AxisMapping m_fast_y { 0, 1, offset_rounder(0) };
 
     PixelPoint m_last_point { 320, 175 };
 };
@@ -236,19 +265,23 @@ inline std::uint8_t drawing_colour(std::int16_t colour)
     return low_byte > 15 ? std::uint8_t { 15 } : low_byte;
 }
 
-// The two operations of the main loop are inline: the star field calls
-// them six times per iteration.
+// The operations of the main loop are inline: the star field plots a pair
+// twice per iteration, and a single point where a star leaves the window.
+
+inline std::optional<PixelPoint> GraphicsSurface::map_point_fast(float x, float y) const
+{
+    bool sure = true;
+    std::int16_t const px = map_axis(x, m_fast_x, sure);
+    std::int16_t const py = map_axis(y, m_fast_y, sure);
+    if (!sure)
+        return std::nullopt;
+    return PixelPoint { px, py };
+}
 
 inline PixelPoint GraphicsSurface::map_point(float x, float y) const
 {
-    if (m_window_active) {
-        std::optional<std::int16_t> const px = round_scaled_difference(x, m_world_x_min, m_scale_x);
-        std::optional<std::int16_t> const py = m_window_y_down ? round_scaled_difference(y, m_world_y_min, m_scale_y)
-                                                               : round_scaled_difference(m_world_y_max, y, m_scale_y);
-        if (px && py)
-            return { offset_by(*px, m_origin_x), offset_by(*py, m_origin_y) };
-    }
-    return map_point_plain(x, y);
+    std::optional<PixelPoint> const fast = map_point_fast(x, y);
+    return fast ? *fast : map_point_plain(x, y);
 }
 
 inline void GraphicsSurface::plot_point(float x, float y, std::int16_t colour)
@@ -276,10 +309,70 @@ inline void GraphicsSurface::plot_point(float x, float y, std::int16_t colour, M
     plot_pixel(same ? kept.pixel : map_point(x, y), colour);
 }
 
+inline void GraphicsSurface::plot_pair_keeping(float x1, float y1, std::int16_t colour1, MappedPoint& kept1, float x2,
+    float y2, std::int16_t colour2, MappedPoint& kept2)
+{
+    if (m_screen_mode != graphics_mode_640x350)
+        refuse_plot();
+    bool sure = true;
+    PixelPoint first { map_axis(x1, m_fast_x, sure), map_axis(y1, m_fast_y, sure) };
+    PixelPoint second { map_axis(x2, m_fast_x, sure), map_axis(y2, m_fast_y, sure) };
+    if (!sure) [[unlikely]] {
+        first = map_point_apart(x1, y1);
+        second = map_point_apart(x2, y2);
+    }
+    kept1 = { std::bit_cast<std::uint32_t>(x1), std::bit_cast<std::uint32_t>(y1), first, m_mapping_generation };
+    kept2 = { std::bit_cast<std::uint32_t>(x2), std::bit_cast<std::uint32_t>(y2), second, m_mapping_generation };
+    plot_pixels(first, colour1, second, colour2);
+}
+
+inline void GraphicsSurface::plot_pair(
+    float x1, float y1, MappedPoint const& kept1, float x2, float y2, MappedPoint const& kept2, std::int16_t colour)
+{
+    if (m_screen_mode != graphics_mode_640x350)
+        refuse_plot();
+    // Each test as a number, so that the four of them cost one branch.
+    auto const holds = [this](MappedPoint const& kept, float x, float y) {
+        return static_cast<unsigned>(kept.mapping == m_mapping_generation)
+            & static_cast<unsigned>(kept.x_bits == std::bit_cast<std::uint32_t>(x))
+            & static_cast<unsigned>(kept.y_bits == std::bit_cast<std::uint32_t>(y));
+    };
+    PixelPoint first = kept1.pixel;
+    PixelPoint second = kept2.pixel;
+    if ((holds(kept1, x1, y1) & holds(kept2, x2, y2)) == 0) [[unlikely]] {
+        if (holds(kept1, x1, y1) == 0)
+            first = map_point_apart(x1, y1);
+        if (holds(kept2, x2, y2) == 0)
+            second = map_point_apart(x2, y2);
+    }
+    plot_pixels(first, colour, second, colour);
+}
+
+inline void GraphicsSurface::plot_pixels(
+    PixelPoint first, std::int16_t first_colour, PixelPoint second, std::int16_t second_colour)
+{
+    // All bookkeeping before the two byte writes, which may alias any member.
+    m_last_point = second;
+    bool const first_in = in_view(first);
+    bool const second_in = in_view(second);
+    m_change_count += static_cast<unsigned>(first_in) + static_cast<unsigned>(second_in);
+    if (m_dirty) {
+        if (first_in)
+            m_dirty->add_pixel(first.x, first.y);
+        if (second_in)
+            m_dirty->add_pixel(second.x, second.y);
+    }
+    std::uint8_t* const pixels = m_pixels.data();
+    if (first_in)
+        pixels[first.y * raster_width + first.x] = drawing_colour(first_colour);
+    if (second_in)
+        pixels[second.y * raster_width + second.x] = drawing_colour(second_colour);
+}
+
 inline void GraphicsSurface::plot_pixel(PixelPoint point, std::int16_t colour)
 {
     m_last_point = point;
-    if (point.x >= m_view_left && point.x <= m_view_right && point.y >= m_view_top && point.y <= m_view_bottom) {
+    if (in_view(point)) {
         // The bookkeeping first: a byte written into the raster may alias
         // any member, so what follows the write would have to wait for it.
         ++m_change_count;

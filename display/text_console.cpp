@@ -45,30 +45,6 @@ void TextConsole::print_line(std::span<std::uint8_t const> text)
     end_line();
 }
 
-void TextConsole::print_character_line(std::uint8_t byte)
-{
-    // print_line's room check and its check before the byte come to this
-    // one for a single byte.
-    if (m_cursor.column > m_surface.text_columns())
-        end_line();
-    // The cursor is on the grid and the colour in range: locate and
-    // set_text_colour saw to it.
-    paint_cell(byte, m_cursor.row, m_cursor.column, m_surface.foreground_colour());
-    ++m_cursor.column;
-    end_line();
-}
-
-void TextConsole::end_line()
-{
-    m_cursor.column = 1;
-    if (m_cursor.row == m_surface.text_rows())
-        m_cursor.row = m_surface.scroll_bottom();
-    if (m_cursor.row == m_surface.scroll_bottom())
-        scroll_text_up();
-    else
-        ++m_cursor.row;
-}
-
 void TextConsole::scroll_text_up()
 {
     // Everything in the region moves, stars included; the viewport does not
@@ -94,7 +70,7 @@ void TextConsole::paint_glyph(std::uint8_t byte, std::int16_t row, std::int16_t 
     paint_cell(byte, row, column, colour);
 }
 
-void TextConsole::paint_cell(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour)
+void TextConsole::paint_tall_cell(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour)
 {
     Raster& pixels = m_surface.raster_for_text();
     Glyph const& glyph = font_8x8[byte];
@@ -104,17 +80,11 @@ void TextConsole::paint_cell(std::uint8_t byte, std::int16_t row, std::int16_t c
     // In the 14-pixel cells of the 25-row grid the 8x8 glyph fills the top
     // eight pixel rows and the rest of the cell is cleared.
     std::uint8_t* const cell = pixels.data() + top * raster_width + left;
-    if (height == short_cell_height) {
-        // The intro's 8x8 cells lie wholly on the raster.
-        for (std::size_t i = 0; i < glyph_size; ++i)
-            paint_glyph_row(glyph[i], colour, cell + i * raster_width);
-    } else {
-        for (int i = 0; i < height; ++i) {
-            if (top + i >= raster_height)
-                break;
-            std::uint8_t const bits = i < glyph_size ? glyph[static_cast<std::size_t>(i)] : 0;
-            paint_glyph_row(bits, colour, cell + i * raster_width);
-        }
+    for (int i = 0; i < height; ++i) {
+        if (top + i >= raster_height)
+            break;
+        std::uint8_t const bits = i < glyph_size ? glyph[static_cast<std::size_t>(i)] : 0;
+        paint_glyph_row(bits, colour, cell + i * raster_width);
     }
     int const bottom = std::min(top + height, int { raster_height }) - 1;
     m_surface.note_pixels_changed({ static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),

@@ -9,6 +9,8 @@
 // Refused arguments throw RunTimeError 5 and change nothing.
 #pragma once
 
+#include "display/font_8x8.h"
+#include "display/glyph_row.h"
 #include "display/graphics_surface.h"
 
 #include <cstdint>
@@ -48,12 +50,14 @@ private:
     [[noreturn]] static void refuse_text_colour();
     // paint_glyph without the checks, for a cell known to be on the grid.
     void paint_cell(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour);
+    // paint_cell in the 14-pixel cells of the 25-row grid.
+    void paint_tall_cell(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour);
 
     GraphicsSurface& m_surface;
     TextCursor m_cursor;
 };
 
-// The banner calls these two once an iteration: inline.
+// The banner calls these once an iteration: inline.
 
 inline void TextConsole::locate(std::int16_t row, std::int16_t column)
 {
@@ -70,6 +74,48 @@ inline void TextConsole::set_text_colour(std::int16_t colour)
     if (colour < 0 || colour > 15)
         refuse_text_colour();
     m_surface.set_foreground_colour(static_cast<std::uint8_t>(colour));
+}
+
+inline void TextConsole::print_character_line(std::uint8_t byte)
+{
+    // print_line's room check and its check before the byte come to this
+    // one for a single byte.
+    if (m_cursor.column > m_surface.text_columns())
+        end_line();
+    // The cursor is on the grid and the colour in range: locate and
+    // set_text_colour saw to it.
+    paint_cell(byte, m_cursor.row, m_cursor.column, m_surface.foreground_colour());
+    ++m_cursor.column;
+    end_line();
+}
+
+inline void TextConsole::end_line()
+{
+    m_cursor.column = 1;
+    if (m_cursor.row == m_surface.text_rows())
+        m_cursor.row = m_surface.scroll_bottom();
+    if (m_cursor.row == m_surface.scroll_bottom())
+        scroll_text_up();
+    else
+        ++m_cursor.row;
+}
+
+inline void TextConsole::paint_cell(std::uint8_t byte, std::int16_t row, std::int16_t column, std::uint8_t colour)
+{
+    if (m_surface.cell_height() != short_cell_height) {
+        paint_tall_cell(byte, row, column, colour);
+        return;
+    }
+    // The intro's 8x8 cells lie wholly on the raster.
+    Glyph const& glyph = font_8x8[byte];
+    int const left = text_cell_width * (column - 1);
+    int const top = short_cell_height * (row - 1);
+    // The bookkeeping first: the byte writes may alias any member.
+    m_surface.note_pixels_changed({ static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+        static_cast<std::int16_t>(left + 7), static_cast<std::int16_t>(top + 7) });
+    std::uint8_t* const cell = m_surface.raster_for_text().data() + top * raster_width + left;
+    for (std::size_t i = 0; i < glyph_size; ++i)
+        paint_glyph_row(glyph[i], colour, cell + i * raster_width);
 }
 
 }  // namespace display

@@ -58,6 +58,8 @@ void BannerTyper::start_banner()
     m_colour_step = display::Extended { colour_numerator } / display::Extended { length };
     m_colour_step_nearest = static_cast<double>(m_colour_step);
     m_column_base = static_cast<float>(banner_start_column(length) + length);
+    work_out_cycle();
+    work_out_colour_cycle();
 }
 
 void BannerTyper::print_credit_lines()
@@ -80,41 +82,134 @@ ByteString BannerTyper::banner_char() const
     return ByteString { std::span<std::uint8_t const> { byte } };
 }
 
-void BannerTyper::banner_step()
+BannerTyper::CycleStep BannerTyper::next_step(CycleStep const& previous) const
 {
-    BBS_EXPECTS(!m_banner_text.empty(), "banner_typer.banner_step");
     using display::Extended;
     using display::round_double_to_int16;
-
     std::int16_t const length = text_length(m_banner_text);
-    m_banner_pos = m_banner_pos + position_step;
-    // The quotient keeps its extended precision; the only rounding is the store.
-    std::optional<float> const colour = display::sum_to_float(m_colour_step_nearest, m_banner_colour);
-    m_banner_colour = colour ? *colour : static_cast<float>(m_colour_step + Extended { m_banner_colour });
-    if (m_banner_colour > colour_ceiling)
-        m_banner_colour = colour_restart;
-    if (m_banner_pos < position_floor)
-        m_banner_pos = static_cast<float>(length);
+    CycleStep step;
+    step.position = previous.position + position_step;
+    if (step.position < position_floor)
+        step.position = static_cast<float>(length);
     // The character comes from the tail the previous step left, the column
     // from this step's position: each new column first shows the previous
     // character for one step. left_part(tail, 1) and right_part(text, n),
     // in place.
-    m_char = m_tail_length > 0 ? m_banner_text[static_cast<std::int16_t>(length - m_tail_length)] : no_char;
-    std::int16_t const tail_length = round_double_to_int16(m_banner_pos);
+    step.character
+        = previous.tail_length > 0 ? m_banner_text[static_cast<std::int16_t>(length - previous.tail_length)] : no_char;
+    std::int16_t const tail_length = round_double_to_int16(step.position);
     if (tail_length < 0)
         display::refuse_call("byte_string.right_part");
-    m_tail_length = std::min(tail_length, length);
+    step.tail_length = std::min(tail_length, length);
     // Only an 80-byte banner reaches column 81; its extra copy stays in column 80.
-    std::optional<double> const column_exact = display::exact_sum(m_column_base, -double { m_banner_pos });
+    std::optional<double> const column_exact = display::exact_sum(m_column_base, -double { step.position });
     std::int16_t const column = column_exact
         ? round_double_to_int16(*column_exact)
-        : display::round_to_int16(Extended { m_column_base } - Extended { m_banner_pos });
-    m_console.locate(banner_row, std::min(column, longest_text));
-    m_console.set_text_colour(round_double_to_int16(m_banner_colour));
+        : display::round_to_int16(Extended { m_column_base } - Extended { step.position });
+    step.column = std::min(column, longest_text);
+    return step;
+}
+
+void BannerTyper::work_out_cycle()
+{
+    // The cycle ends with the step that restarts the position at the
+    // banner's length, the state start_banner leaves.
+    m_cycle_length = 0;
+    m_cycle_at = 0;
+    CycleStep const start { m_banner_pos, m_tail_length, m_char, 0 };
+    CycleStep step = start;
+    for (std::size_t i = 0; i < cycle_capacity; ++i) {
+        step = next_step(step);
+        m_cycle[i] = step;
+        if (step.position == start.position && step.tail_length == start.tail_length) {
+            m_cycle_length = i + 1;
+            // The last step of the cycle stands before the first.
+            m_cycle_at = i;
+            return;
+        }
+    }
+}
+
+float BannerTyper::next_colour(float colour) const
+{
+    // The quotient keeps its extended precision; the only rounding is the store.
+    std::optional<float> const sum = display::sum_to_float(m_colour_step_nearest, colour);
+    float const next = sum ? *sum : colour_sum_plain(colour);
+    return next > colour_ceiling ? colour_restart : next;
+}
+
+void BannerTyper::work_out_colour_cycle()
+{
+    m_colour_cycle_length = 0;
+    m_colour_at = outside_colour_cycle;
+    float colour = colour_restart;
+    for (std::size_t i = 0; i < colour_cycle_capacity; ++i) {
+        m_colour_cycle[i] = colour;
+        m_colour_numbers[i] = display::round_double_to_int16(colour);
+        colour = next_colour(colour);
+        if (colour == colour_restart) {
+            m_colour_cycle_length = i + 1;
+            return;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void BannerTyper::print(std::int16_t column, std::int16_t colour_number)
+{
+    m_console.locate(banner_row, column);
+    m_console.set_text_colour(colour_number);
     if (m_char == no_char)
         m_console.print_line({});
     else
         m_console.print_character_line(static_cast<std::uint8_t>(m_char));
+}
+
+void BannerTyper::banner_step()
+{
+    BBS_EXPECTS(!m_banner_text.empty(), "banner_typer.banner_step");
+    if (m_cycle_length == 0) {
+        banner_step_plain();
+        return;
+    }
+    m_cycle_at = m_cycle_at + 1 == m_cycle_length ? 0 : m_cycle_at + 1;
+    CycleStep const& step = m_cycle[m_cycle_at];
+    m_banner_pos = step.position;
+    m_char = step.character;
+    m_tail_length = step.tail_length;
+    std::int16_t colour_number = 0;
+    if (m_colour_at != outside_colour_cycle) {
+        m_colour_at = m_colour_at + 1 == m_colour_cycle_length ? 0 : m_colour_at + 1;
+        m_banner_colour = m_colour_cycle[m_colour_at];
+        colour_number = m_colour_numbers[m_colour_at];
+    } else {
+        m_banner_colour = next_colour(m_banner_colour);
+        if (m_banner_colour == colour_restart && m_colour_cycle_length != 0)
+            m_colour_at = 0;
+        colour_number = display::round_double_to_int16(m_banner_colour);
+    }
+    print(step.column, colour_number);
+}
+
+void BannerTyper::banner_step_plain()
+{
+    BBS_EXPECTS(!m_banner_text.empty(), "banner_typer.banner_step");
+    CycleStep const step = next_step({ m_banner_pos, m_tail_length, m_char, 0 });
+    m_banner_pos = step.position;
+    m_char = step.character;
+    m_tail_length = step.tail_length;
+    if (m_cycle_length != 0)
+        m_cycle_at = m_cycle_at + 1 == m_cycle_length ? 0 : m_cycle_at + 1;
+    m_banner_colour = next_colour(m_banner_colour);
+    if (m_colour_at != outside_colour_cycle)
+        m_colour_at = m_colour_at + 1 == m_colour_cycle_length ? 0 : m_colour_at + 1;
+    else if (m_banner_colour == colour_restart && m_colour_cycle_length != 0)
+        m_colour_at = 0;
+    print(step.column, display::round_double_to_int16(m_banner_colour));
+}
+
+float BannerTyper::colour_sum_plain(float colour) const
+{
+    return static_cast<float>(m_colour_step + display::Extended { colour });
 }
 
 }  // namespace intro

@@ -30,6 +30,8 @@
 #include "display/text_console.h"
 #include "intro/byte_string.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -69,6 +71,16 @@ public:
     void print_credit_lines();
     // After start_banner (run-time error 5 before).
     void banner_step();
+    // banner_step with the position's part worked out afresh, step by step;
+    // banner_step takes it from the cycle start_banner worked out. The two
+    // give the same states and pixels, and may be mixed.
+    void banner_step_plain();
+    // The length of the position's cycle banner_step takes its steps from
+    // (0: none, every step is a plain one).
+    std::size_t cycle_length() const { return m_cycle_length; }
+    // The length of the colour's cycle, from a restart at 1 to the next
+    // (0: none, every colour is summed).
+    std::size_t colour_cycle_length() const { return m_colour_cycle_length; }
 
     ByteString const& banner_text() const { return m_banner_text; }
     // The tail and the character are kept in place, as a length and a
@@ -79,6 +91,32 @@ public:
     float banner_colour() const { return m_banner_colour; }
 
 private:
+    // What one step of the position's cycle leaves: the position, the tail,
+    // the character taken from the previous step's tail and the column.
+    // All of it follows from the position alone, which restarts at the
+    // banner's length, so the steps repeat with the same values exactly.
+    struct CycleStep {
+        float position = 0.0f;
+        std::int16_t tail_length = 0;
+        std::int16_t character = no_char;
+        std::int16_t column = 0;
+    };
+    // Position steps 0.1 from at most 80 down to 0: about 801 of them.
+    static constexpr std::size_t cycle_capacity = 1024;
+    static constexpr std::int16_t no_char = -1;
+
+    // The position's part of a step, from the previous step's state.
+    CycleStep next_step(CycleStep const& previous) const;
+    void work_out_cycle();
+    // The colour's sum by the 64-bit arithmetic, where sum_to_float cannot
+    // be sure; not inline, so that the step keeps few registers.
+    [[gnu::noinline]] float colour_sum_plain(float colour) const;
+    // The colour after `colour`: the sum, and the restart past 15.
+    float next_colour(float colour) const;
+    void work_out_colour_cycle();
+    // The print of the step, in `colour_number`.
+    void print(std::int16_t column, std::int16_t colour_number);
+
     display::TextConsole& m_console;
     BannerTexts m_texts;
     ByteString m_banner_text;
@@ -93,7 +131,21 @@ private:
     double m_colour_step_nearest = 0;
     // The byte of this step's character, or none.
     std::int16_t m_char = no_char;
-    static constexpr std::int16_t no_char = -1;
+    // The steps of the position's cycle, the first one after the start
+    // first; m_cycle_at is the last one made.
+    std::array<CycleStep, cycle_capacity> m_cycle {};
+    std::size_t m_cycle_length = 0;
+    std::size_t m_cycle_at = 0;
+    // The colour's cycle: each value from a restart at 1 to the last one
+    // before the next restart, with its colour number. Once the colour is 1
+    // it follows these exactly; m_colour_at is the one it holds, or
+    // outside_colour_cycle before it first comes to 1.
+    static constexpr std::size_t colour_cycle_capacity = 6144;
+    static constexpr std::size_t outside_colour_cycle = colour_cycle_capacity;
+    std::array<float, colour_cycle_capacity> m_colour_cycle {};
+    std::array<std::int16_t, colour_cycle_capacity> m_colour_numbers {};
+    std::size_t m_colour_cycle_length = 0;
+    std::size_t m_colour_at = outside_colour_cycle;
 };
 
 }  // namespace intro

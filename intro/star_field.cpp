@@ -18,7 +18,6 @@ constexpr std::int16_t fast_colour = 15;
 constexpr std::int16_t slow_colour = 8;
 constexpr std::int16_t scatter_colour = 15;
 constexpr std::int16_t erase_colour = 0;
-constexpr float sweeps_per_drift = 15.0f;
 // The stars that move, in pairs: 1 to 80 (81 only is scattered).
 constexpr float moving_stars = 80.0f;
 // The drift of the first sweeps, across and up, in world units per move.
@@ -82,107 +81,113 @@ void StarField::scatter_stars()
     m_drift_y = starting_drift;
 }
 
+StarField::IndexStep StarField::step_index_plain(float star_index, float star_count)
+{
+    using display::Extended;
+    IndexStep step;
+    step.star_index = star_index + 2.0f;
+    step.restarted = step.star_index > star_count || Extended { step.star_index } + 1 > Extended { star_count };
+    if (step.restarted)
+        step.star_index = 1.0f;
+    step.fast = static_cast<std::size_t>(display::round_to_int16(Extended { step.star_index }));
+    step.slow = static_cast<std::size_t>(display::round_to_int16(Extended { step.star_index } + 1));
+    return step;
+}
+
+void StarField::erase_at(float x, float y)
+{
+    m_surface.plot_point(x, y, erase_colour);
+}
+
 void StarField::move_star_pair()
 {
     BBS_EXPECTS(m_star_x && m_star_y, "star_field.move_star_pair");
-    using display::Extended;
-    m_star_index = m_star_index + 2.0f;
-    std::optional<double> const next = display::exact_sum(m_star_index, 1.0);
-    bool const past_next = next ? *next > m_star_count : Extended { m_star_index } + 1 > Extended { m_star_count };
-    if (m_star_index > m_star_count || past_next) {
-        m_star_index = 1.0f;
+    std::optional<IndexStep> const fast_step = step_index_fast(m_star_index, m_star_count);
+    IndexStep const step = fast_step ? *fast_step : step_index_plain(m_star_index, m_star_count);
+    m_star_index = step.star_index;
+    if (step.restarted)
         m_sweep_count = m_sweep_count + 1.0f;
-    }
-    std::size_t const f = fast();
-    std::size_t const s = slow_index(m_star_index, f);
+    std::size_t const f = step.fast;
+    std::size_t const s = step.slow;
     m_moved_pair = { m_star_index, f, s };
     float* const x = m_star_x.get();
     float* const y = m_star_y.get();
 
-    m_surface.plot_point(x[f], y[f], erase_colour, m_kept[f]);
-    m_surface.plot_point(x[s], y[s], erase_colour, m_kept[s]);
+    // The pair in locals while it moves: the tables are written once, at
+    // the end (nothing in between reads them).
+    float fast_x = x[f];
+    float fast_y = y[f];
+    float slow_x = x[s];
+    float slow_y = y[s];
 
-    x[f] = x[f] + m_drift_x;
-    y[f] = y[f] + m_drift_y;
+    m_surface.plot_pair(fast_x, fast_y, m_kept[f], slow_x, slow_y, m_kept[s], erase_colour);
+
+    fast_x = fast_x + m_drift_x;
+    fast_y = fast_y + m_drift_y;
     // Halving a single is exact, so each of these is still one rounding.
-    x[s] = m_drift_x / 2.0f + x[s];
-    y[s] = m_drift_y / 2.0f + y[s];
+    slow_x = m_drift_x / 2.0f + slow_x;
+    slow_y = m_drift_y / 2.0f + slow_y;
 
     // The eight edge tests, in this order, each exactly once. A test that
     // holds saves the star's whole position, brings the tested coordinate
     // back in and erases at the saved position; later tests see the result.
-    auto const save_fast = [&] {
-        m_fast_saved_x = x[f];
-        m_fast_saved_y = y[f];
+    auto const wrap_fast = [&](float& coordinate, float shift) {
+        m_fast_saved_x = fast_x;
+        m_fast_saved_y = fast_y;
+        coordinate = coordinate + shift;
+        erase_at(m_fast_saved_x, m_fast_saved_y);
     };
-    auto const save_slow = [&] {
-        m_slow_saved_x = x[s];
-        m_slow_saved_y = y[s];
+    auto const wrap_slow = [&](float& coordinate, float shift) {
+        m_slow_saved_x = slow_x;
+        m_slow_saved_y = slow_y;
+        coordinate = coordinate + shift;
+        erase_at(m_slow_saved_x, m_slow_saved_y);
     };
-    auto const erase_fast_saved = [&] { m_surface.plot_point(m_fast_saved_x, m_fast_saved_y, erase_colour); };
-    auto const erase_slow_saved = [&] { m_surface.plot_point(m_slow_saved_x, m_slow_saved_y, erase_colour); };
+    if (fast_x > world_width)
+        wrap_fast(fast_x, -world_width);
+    if (fast_y > world_height)
+        wrap_fast(fast_y, -world_height);
+    if (slow_x > world_width)
+        wrap_slow(slow_x, -world_width);
+    if (slow_y > world_height)
+        wrap_slow(slow_y, -world_height);
+    if (fast_x < 0.0f)
+        wrap_fast(fast_x, world_width);
+    if (fast_y < 0.0f)
+        wrap_fast(fast_y, world_height);
+    if (slow_x < 0.0f)
+        wrap_slow(slow_x, world_width);
+    if (slow_y < 0.0f)
+        wrap_slow(slow_y, world_height);
 
-    if (x[f] > world_width) {
-        save_fast();
-        x[f] = x[f] + -world_width;
-        erase_fast_saved();
-    }
-    if (y[f] > world_height) {
-        save_fast();
-        y[f] = y[f] + -world_height;
-        erase_fast_saved();
-    }
-    if (x[s] > world_width) {
-        save_slow();
-        x[s] = x[s] + -world_width;
-        erase_slow_saved();
-    }
-    if (y[s] > world_height) {
-        save_slow();
-        y[s] = y[s] + -world_height;
-        erase_slow_saved();
-    }
-    if (x[f] < 0.0f) {
-        save_fast();
-        x[f] = x[f] + world_width;
-        erase_fast_saved();
-    }
-    if (y[f] < 0.0f) {
-        save_fast();
-        y[f] = y[f] + world_height;
-        erase_fast_saved();
-    }
-    if (x[s] < 0.0f) {
-        save_slow();
-        x[s] = x[s] + world_width;
-        erase_slow_saved();
-    }
-    if (y[s] < 0.0f) {
-        save_slow();
-        y[s] = y[s] + world_height;
-        erase_slow_saved();
-    }
+    x[f] = fast_x;
+    y[f] = fast_y;
+    x[s] = slow_x;
+    y[s] = slow_y;
 }
 
-StarField::Pair StarField::current_pair() const
+StarField::Pair StarField::pair_afresh() const
 {
-    if (m_moved_pair.star_index == m_star_index)
-        return m_moved_pair;
     return { m_star_index, fast(), slow() };
 }
 
 void StarField::draw_star_pair()
 {
     BBS_EXPECTS(m_star_x && m_star_y, "star_field.draw_star_pair");
-    auto const [index, f, s] = current_pair();
-    m_surface.plot_point_keeping(m_star_x[f], m_star_y[f], fast_colour, m_kept[f]);
-    m_surface.plot_point_keeping(m_star_x[s], m_star_y[s], slow_colour, m_kept[s]);
+    // The indices the move left, unless the index has changed since.
+    std::size_t f = m_moved_pair.fast;
+    std::size_t s = m_moved_pair.slow;
+    if (m_moved_pair.star_index != m_star_index) [[unlikely]] {
+        Pair const afresh = pair_afresh();
+        f = afresh.fast;
+        s = afresh.slow;
+    }
+    m_surface.plot_pair_keeping(
+        m_star_x[f], m_star_y[f], fast_colour, m_kept[f], m_star_x[s], m_star_y[s], slow_colour, m_kept[s]);
 }
 
-void StarField::reroll_drift()
+void StarField::reroll_drift_now()
 {
-    if (m_sweep_count != sweeps_per_drift)
-        return;
     // Each draw is held as a single before the sums are formed.
     float const a = next_random() * drift_draw_scale;
     float const b = next_random() * drift_draw_scale;

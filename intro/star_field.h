@@ -29,6 +29,8 @@ public:
     static constexpr std::uint32_t initial_random_state = 0x050000;
     // The tables' length: indices 0 to 81.
     static constexpr std::size_t kept_points = 82;
+    // The sweep count at which the drift changes (and the count restarts at 1).
+    static constexpr float sweeps_per_drift = 15.0f;
 
     explicit StarField(display::GraphicsSurface& surface, TableAllocator allocator = &allocate_table);
 
@@ -61,6 +63,22 @@ public:
     // whole index simply the next number, otherwise by the plain sum.
     static std::size_t slow_index(float star_index, std::size_t fast);
 
+    // The star index's step in a move: two on, back to 1 when it passes the
+    // last pair (`restarted`), and the pair's table indices.
+    struct IndexStep {
+        float star_index = 0.0f;
+        bool restarted = false;
+        std::size_t fast = 0;
+        std::size_t slow = 0;
+
+        friend bool operator==(IndexStep const&, IndexStep const&) = default;
+    };
+    // The step by the 64-bit sums and roundings.
+    static IndexStep step_index_plain(float star_index, float star_count);
+    // The same for a whole index below 32766, the intro's, where every sum
+    // and rounding is exact in single precision; none for any other.
+    static std::optional<IndexStep> step_index_fast(float star_index, float star_count);
+
 private:
     std::size_t fast() const;
     std::size_t slow() const;
@@ -71,7 +89,14 @@ private:
         std::size_t fast = 0;
         std::size_t slow = 0;
     };
-    Pair current_pair() const;
+    // The pair worked out afresh, when the index is no longer the one the
+    // move left.
+    Pair pair_afresh() const;
+    // The erase of a star that has just left the window; not inline, as it
+    // is seldom needed.
+    void erase_at(float x, float y);
+    // The drift change itself, once its sweep has come.
+    void reroll_drift_now();
 
     display::GraphicsSurface& m_surface;
     TableAllocator m_allocator;
@@ -95,6 +120,14 @@ private:
     std::array<display::MappedPoint, kept_points> m_kept {};
 };
 
+// Called every iteration, and changes the drift once in 14 sweeps: the
+// test inline.
+inline void StarField::reroll_drift()
+{
+    if (m_sweep_count == sweeps_per_drift)
+        reroll_drift_now();
+}
+
 // The pair's indices: used twice an iteration, so inline.
 inline std::size_t StarField::fast() const
 {
@@ -104,6 +137,20 @@ inline std::size_t StarField::fast() const
 inline std::size_t StarField::slow() const
 {
     return slow_index(m_star_index, fast());
+}
+
+inline std::optional<StarField::IndexStep> StarField::step_index_fast(float star_index, float star_count)
+{
+    float const index = star_index + 2.0f;
+    if (!(index >= 0.0f && index < 32766.0f))
+        return std::nullopt;
+    auto const whole = static_cast<std::size_t>(index);
+    if (static_cast<float>(whole) != index)
+        return std::nullopt;
+    // index + 1 is exact, and so is every comparison with a single.
+    if (index > star_count || index + 1.0f > star_count)
+        return IndexStep { 1.0f, true, 1, 2 };
+    return IndexStep { index, false, whole, whole + 1 };
 }
 
 inline std::size_t StarField::slow_index(float star_index, std::size_t fast)

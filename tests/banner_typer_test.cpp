@@ -279,6 +279,86 @@ TEST(BannerLengths, EveryLengthIsTypedLikeTheDefault)
     }
 }
 
+// banner_step takes the position's part and, once the colour has come to
+// 1, the colour from the cycles start_banner worked out; banner_step_plain
+// works both out each step. Side by side, and mixed, they leave the same
+// states and pixels, over several position cycles and two colour restarts
+// of each length.
+TEST(BannerLengths, CycleStepsAreThePlainSteps)
+{
+    struct Case {
+        int length;
+        // Which steps of the mixed typer are plain ones.
+        bool (*plain_step)(int step);
+    };
+    auto const every_third = [](int step) { return step % 3 == 0; };
+    auto const first_cycle_only = [](int step) { return step <= 481; };
+    auto const past_the_first_colour_restart = [](int step) { return step > 3500; };
+    Case const cases[] = {
+        { 1, every_third },
+        { 2, every_third },
+        { 7, every_third },
+        { 48, every_third },
+        { 48, first_cycle_only },
+        { 48, past_the_first_colour_restart },
+        { 65, every_third },
+        { 66, every_third },
+        { 79, every_third },
+        { 80, every_third },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
+        struct Side {
+            std::unique_ptr<display::GraphicsSurface> surface = test_support::intro_surface();
+            display::TextConsole console { *surface };
+            intro::BannerTyper typer;
+            explicit Side(intro::BannerTexts const& texts)
+                : typer(console, texts)
+            {
+                typer.start_banner();
+            }
+        };
+        intro::BannerTexts texts;
+        texts.banner = sample_text(c.length);
+        Side cycle { texts };
+        Side plain { texts };
+        Side mixed { texts };
+        // The cycle ends where the position restarts at the length.
+        ASSERT_GT(cycle.typer.cycle_length(), 0u);
+        ASSERT_GT(cycle.typer.colour_cycle_length(), 0u);
+        int const steps = 3 * static_cast<int>(cycle.typer.cycle_length())
+            + 2 * static_cast<int>(cycle.typer.colour_cycle_length()) + 100 * c.length;
+        // The banner's row of cells, where a step paints.
+        auto const banner_rows = [](display::GraphicsSurface const& surface) {
+            return std::vector<std::uint8_t>(surface.pixels().begin() + 21 * 8 * display::raster_width,
+                surface.pixels().begin() + 22 * 8 * display::raster_width);
+        };
+        for (int step = 1; step <= steps; ++step) {
+            cycle.typer.banner_step();
+            plain.typer.banner_step_plain();
+            if (c.plain_step(step))
+                mixed.typer.banner_step_plain();
+            else
+                mixed.typer.banner_step();
+            for (Side const* side : { &cycle, &mixed }) {
+                ASSERT_EQ(bits_of(side->typer.banner_pos()), bits_of(plain.typer.banner_pos())) << "step " << step;
+                ASSERT_EQ(bits_of(side->typer.banner_colour()), bits_of(plain.typer.banner_colour()))
+                    << "step " << step;
+                ASSERT_EQ(side->typer.banner_tail(), plain.typer.banner_tail()) << "step " << step;
+                ASSERT_EQ(side->typer.banner_char(), plain.typer.banner_char()) << "step " << step;
+                ASSERT_EQ(side->console.cursor_row(), plain.console.cursor_row()) << "step " << step;
+                ASSERT_EQ(side->console.cursor_column(), plain.console.cursor_column()) << "step " << step;
+                ASSERT_EQ(banner_rows(*side->surface), banner_rows(*plain.surface)) << "step " << step;
+            }
+            if (plain.typer.banner_pos() == static_cast<float>(c.length)) {
+                ASSERT_EQ(step % static_cast<int>(cycle.typer.cycle_length()), 0) << "step " << step;
+            }
+        }
+        EXPECT_TRUE(cycle.surface->pixels() == plain.surface->pixels());
+        EXPECT_TRUE(mixed.surface->pixels() == plain.surface->pixels());
+    }
+}
+
 TEST(BannerLengths, CreditLinesMoveLeftOnlyWhenTheyDoNotFit)
 {
     struct Case {

@@ -3,33 +3,14 @@
 #include "intro/banner_typer.h"
 #include "intro/code_page_437.h"
 
+#include "tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 namespace {
-
-std::string utf8_of(char32_t c)
-{
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | c >> 6);
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | c >> 12);
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | c >> 18);
-        s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
 
 intro::TextConversion convert(std::string_view text)
 {
@@ -41,7 +22,7 @@ TEST(CodePage437, EveryByteHasOneFormThatConvertsBack)
     std::set<char32_t> forms(intro::code_page_437.begin(), intro::code_page_437.end());
     EXPECT_EQ(forms.size(), 256u);
     for (unsigned byte = 1; byte < 256; ++byte) {
-        intro::TextConversion const result = convert(utf8_of(intro::code_page_437[byte]));
+        intro::TextConversion const result = convert(test_support::utf8_of(intro::code_page_437[byte]));
         ASSERT_EQ(result.refusal, "") << "byte " << byte;
         ASSERT_EQ(result.text.length(), 1) << "byte " << byte;
         EXPECT_EQ(result.text[0], byte);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -115,6 +116,74 @@ TEST(RoundScaledDifference, AgreesWithThePlainMappingWhereverItAnswers)
         double const scale = scales(random);
         check(wide(random) / scale, std::round(wide(random)) / 64, scale);
         check(static_cast<float>(wide(random)), -std::round(wide(random)), -scale);
+    }
+    EXPECT_GT(answered, 2 * rounds * 99 / 100);
+}
+
+// map_axis: the scaled difference rounded and offset in one sum, against
+// the plain mapping's round_to_int16 of the 64-bit product plus the offset
+// (saturated, as the surface adds it).
+TEST(MapAxis, AgreesWithThePlainMappingWhereverItIsSure)
+{
+    auto const plain = [](double value, double reference, double scale, std::int16_t offset) {
+        int const sum = plain_scaled_round(value, reference, scale) + offset;
+        return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
+    };
+    auto const check = [&](double value, double reference, double scale, std::int16_t offset) {
+        bool sure = true;
+        display::AxisMapping const axis { reference, scale, display::offset_rounder(offset) };
+        std::int16_t const fast = display::map_axis(value, axis, sure);
+        if (sure) {
+            EXPECT_EQ(fast, plain(value, reference, scale, offset))
+                << value << " - " << reference << " times " << scale << " plus " << offset;
+        }
+        return sure;
+    };
+    double const scale_x = 637.0 / 640.0;
+    double const scale_y = 327.0 / 350.0;
+    // The intro's corners answer; its exact halves are left to the plain path.
+    for (float const x : { 0.0f, 640.0f, -0.502f, 640.502f, -25.0f, 665.0f })
+        EXPECT_TRUE(check(x, 0.0, scale_x, 1)) << x;
+    for (float const y : { 0.0f, 350.0f, -0.535f, 350.535f, -25.0f, 375.0f })
+        EXPECT_TRUE(check(y, 350.0, -scale_y, 1)) << y;
+    EXPECT_FALSE(check(320.0f, 0.0, scale_x, 1));
+    EXPECT_FALSE(check(175.0f, 350.0, -scale_y, 1));
+    // Halves, products of 2^14 and more, offsets past 2^14 and values that
+    // are not finite: never sure. Sureness once lost stays lost.
+    for (double const odd : { 1.0, 3.0, -3.0, 32767.0 })
+        EXPECT_FALSE(check(odd, 0.0, 0.5, 0)) << odd;
+    for (double const far : { 16384.0, -16384.0, 1e9, infinity, -infinity, nan })
+        EXPECT_FALSE(check(far, 0.0, 1.0, 0)) << far;
+    for (std::int16_t const offset :
+        { std::int16_t { 16384 }, std::int16_t { -16384 }, std::int16_t { 32767 }, std::int16_t { -32768 } })
+        EXPECT_FALSE(check(10.0, 0.0, 1.0, offset)) << offset;
+    EXPECT_FALSE(check(1.0, 0.0, nan, 0));
+    bool sure = false;
+    display::map_axis(10.0, { 0.0, 1.0, display::offset_rounder(0) }, sure);
+    EXPECT_FALSE(sure);
+    // Just inside the limits, and zeros of both signs.
+    EXPECT_TRUE(check(16383.0, 0.0, 1.0, 16383));
+    EXPECT_TRUE(check(-16383.0, 0.0, 1.0, -16383));
+    EXPECT_TRUE(check(-0.0, 0.0, 1.0, 5));
+    EXPECT_TRUE(check(0.0, 0.0, -1.0, 5));
+
+    // Star coordinates about the window, and wide random axes and offsets.
+    std::mt19937_64 random(2400);
+    std::uniform_real_distribution<float> world_x(-30.0f, 670.0f);
+    std::uniform_real_distribution<float> world_y(-30.0f, 380.0f);
+    std::uniform_real_distribution<double> wide(-16000.0, 16000.0);
+    std::uniform_real_distribution<double> scales(0.01, 4.0);
+    std::uniform_int_distribution<int> offsets(-16383, 16383);
+    int answered = 0;
+    int const rounds = 100000;
+    for (int i = 0; i < rounds; ++i) {
+        answered += check(world_x(random), 0.0, scale_x, 1);
+        answered += check(world_y(random), 350.0, -scale_y, 1);
+        double const scale = scales(random);
+        auto const offset = static_cast<std::int16_t>(offsets(random));
+        check(wide(random) / scale, std::round(wide(random)) / 64, scale, offset);
+        check(static_cast<float>(wide(random)) / scale, -std::round(wide(random)) / 4, -scale, offset);
+        check(std::round(wide(random)) + 0.5, 0.0, 1.0, offset);
     }
     EXPECT_GT(answered, 2 * rounds * 99 / 100);
 }

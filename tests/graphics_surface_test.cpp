@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -225,6 +227,164 @@ TEST(MapPoint, OneStepRoundingAgreesWithThePlainMapping)
         ASSERT_EQ(downward->map_point(half_x, half_y), downward->map_point_plain(half_x, half_y))
             << half_x << ", " << half_y;
     }
+}
+
+// map_point_fast works from axes the surface works out again after every
+// change to the viewport, the world window or the grid. Under each setting
+// every answer it gives is map_point_plain's, and where it is meant to be
+// the usual way (scales near 1, points near the window) it nearly always
+// answers.
+TEST(MapPoint, TheFastMappingAgreesWithThePlainOneUnderEverySetting)
+{
+    struct Case {
+        char const* name;
+        std::function<void(GraphicsSurface&)> set_up;
+        bool mostly_answered;
+    };
+    auto const window = [](GraphicsSurface& s) { s.set_world_window(0, 0, 640, 350); };
+    Case const cases[] = {
+        { "no viewport, no window", [](GraphicsSurface&) {}, true },
+        { "a viewport, no window", [](GraphicsSurface& s) { s.set_viewport(10, 20, 109, 69); }, true },
+        { "the intro's", [](GraphicsSurface& s) { intro::set_up_star_view(s); }, true },
+        { "a downward window",
+            [](GraphicsSurface& s) {
+                s.set_viewport(10, 20, 109, 69);
+                s.set_world_window(0, 0, 99, 49, display::WorldYAxis::downward);
+            },
+            true },
+        { "a window with reversed corners",
+            [](GraphicsSurface& s) {
+                s.set_viewport(5, 5, 600, 300);
+                s.set_world_window(640, 350, -20, -10);
+            },
+            true },
+        { "an absolute viewport, then a window",
+            [&](GraphicsSurface& s) {
+                s.set_viewport(40, 30, 600, 300, -1, -1, display::CoordinateMode::absolute);
+                window(s);
+            },
+            true },
+        { "a window, then a viewport that refits it",
+            [&](GraphicsSurface& s) {
+                window(s);
+                s.set_viewport(100, 50, 300, 250);
+            },
+            true },
+        { "a window, then a grid change that drops it",
+            [&](GraphicsSurface& s) {
+                intro::set_up_star_view(s);
+                s.set_text_size(80, 43);
+            },
+            true },
+        { "a tiny window: products far past 16 bits",
+            [](GraphicsSurface& s) { s.set_world_window(0, 0, 0.001f, 0.001f); }, false },
+    };
+    std::mt19937 random(24);
+    std::uniform_real_distribution<float> x(-700.0f, 1300.0f);
+    std::uniform_real_distribution<float> y(-400.0f, 750.0f);
+    std::uniform_int_distribution<std::uint32_t> any_bits;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto surface = mode_9_surface();
+        c.set_up(*surface);
+        int answered = 0;
+        int const rounds = 20000;
+        for (int i = 0; i < rounds; ++i) {
+            float const px = x(random);
+            float const py = y(random);
+            float const points[][2] = { { px, py }, { std::round(px) + 0.5f, std::round(py) + 0.5f },
+                { std::bit_cast<float>(any_bits(random)), py } };
+            for (auto const& [point_x, point_y] : points) {
+                std::optional<PixelPoint> const fast = surface->map_point_fast(point_x, point_y);
+                PixelPoint const plain = surface->map_point_plain(point_x, point_y);
+                if (fast) {
+                    ASSERT_EQ(*fast, plain) << point_x << ", " << point_y;
+                }
+                ASSERT_EQ(surface->map_point(point_x, point_y), plain) << point_x << ", " << point_y;
+            }
+            answered += surface->map_point_fast(px, py).has_value();
+        }
+        if (c.mostly_answered)
+            EXPECT_GT(answered, rounds * 99 / 100);
+        else
+            EXPECT_EQ(answered, 0);
+    }
+}
+
+// The star field plots its pairs with one call each. Two plots in a row
+// leave what two single plots leave: pixels (the second wins a shared
+// one), last point, change count, changed regions and kept mappings.
+TEST(PlotPair, LeavesWhatTwoSinglePlotsLeave)
+{
+    struct Case {
+        char const* name;
+        float x1, y1;
+        std::int16_t colour1;
+        float x2, y2;
+        std::int16_t colour2;
+    };
+    Case const cases[] = {
+        { "both inside", 100.25f, 200.5f, 15, 400.0f, 20.0f, 8 },
+        { "the first outside", -30.0f, 200.5f, 15, 400.0f, 20.0f, 8 },
+        { "the second outside", 100.25f, 200.5f, 15, 400.0f, 360.0f, 8 },
+        { "both outside", -30.0f, -30.0f, 15, 700.0f, 400.0f, 8 },
+        { "one pixel, the second wins", 100.25f, 200.5f, 15, 100.26f, 200.51f, 8 },
+        { "exact halves, the plain way", 320.0f, 175.0f, 15, 320.0f, 175.0f, 300 },
+        { "far points", 1e10f, -1e10f, 15, 4e4f, 100.0f, 8 },
+    };
+    auto const same = [](GraphicsSurface const& a, GraphicsSurface const& b, display::DirtyRegion const& da,
+                          display::DirtyRegion const& db) {
+        EXPECT_TRUE(a.pixels() == b.pixels());
+        EXPECT_EQ(a.last_point(), b.last_point());
+        EXPECT_EQ(a.change_count(), b.change_count());
+        ASSERT_EQ(da.rectangles().size(), db.rectangles().size());
+        for (std::size_t i = 0; i < da.rectangles().size(); ++i)
+            EXPECT_EQ(da.rectangles()[i], db.rectangles()[i]);
+    };
+    auto const kept_equal = [](display::MappedPoint const& a, display::MappedPoint const& b) {
+        return a.x_bits == b.x_bits && a.y_bits == b.y_bits && a.pixel == b.pixel && a.mapping == b.mapping;
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pair = test_support::intro_surface();
+        auto single = test_support::intro_surface();
+        display::DirtyRegion pair_region;
+        display::DirtyRegion single_region;
+        pair->attach_dirty_region(&pair_region);
+        single->attach_dirty_region(&single_region);
+        pair_region.clear();
+        single_region.clear();
+
+        display::MappedPoint pair_kept[2];
+        display::MappedPoint single_kept[2];
+        pair->plot_pair_keeping(c.x1, c.y1, c.colour1, pair_kept[0], c.x2, c.y2, c.colour2, pair_kept[1]);
+        single->plot_point_keeping(c.x1, c.y1, c.colour1, single_kept[0]);
+        single->plot_point_keeping(c.x2, c.y2, c.colour2, single_kept[1]);
+        same(*pair, *single, pair_region, single_region);
+        EXPECT_TRUE(kept_equal(pair_kept[0], single_kept[0]));
+        EXPECT_TRUE(kept_equal(pair_kept[1], single_kept[1]));
+
+        // The erase, with the kept mappings: as made, for another point,
+        // and after the mapping changed.
+        for (int variant = 0; variant < 3; ++variant) {
+            SCOPED_TRACE(variant);
+            float const x2 = variant == 1 ? c.x2 + 3.0f : c.x2;
+            if (variant == 2) {
+                pair->set_world_window(0, 0, 320, 175);
+                single->set_world_window(0, 0, 320, 175);
+            }
+            pair->plot_pair(c.x1, c.y1, pair_kept[0], x2, c.y2, pair_kept[1], 0);
+            single->plot_point(c.x1, c.y1, 0, single_kept[0]);
+            single->plot_point(x2, c.y2, 0, single_kept[1]);
+            same(*pair, *single, pair_region, single_region);
+        }
+    }
+    // Both refuse outside the graphics mode, and change nothing.
+    GraphicsSurface text_mode;
+    display::MappedPoint kept;
+    expect_refused([&] { text_mode.plot_pair_keeping(1, 1, 15, kept, 2, 2, 15, kept); }, "plot_pair_keeping");
+    expect_refused([&] { text_mode.plot_pair(1, 1, kept, 2, 2, kept, 0); }, "plot_pair");
+    EXPECT_EQ(text_mode.change_count(), 0u);
 }
 
 TEST(MapPoint, FarPointsNeverWrapIntoTheViewport)

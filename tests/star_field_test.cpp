@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 using test_support::bits_of;
@@ -45,6 +47,52 @@ TEST(SlowIndex, IsTheIndexPlusOneRoundedAsThePlainSumRoundsIt)
         EXPECT_EQ(intro::StarField::slow_index(index, fast),
             static_cast<std::size_t>(display::round_to_int16(display::Extended { index } + 1)))
             << index;
+    }
+}
+
+// The star index's step: the fast one answers for the intro's whole
+// indices and gives exactly the plain step; anything else is left to the
+// plain one.
+TEST(StepIndex, TheFastStepIsThePlainStepWhereItAnswers)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        float index;
+        float count;
+        bool answered;
+    };
+    std::vector<Case> cases = {
+        { 0.5f, 80.0f, false },
+        { 1.5f, 80.0f, false },
+        { -1.0f, 80.0f, true },
+        { -3.0f, 80.0f, false },
+        { -2.5f, 80.0f, false },
+        { 1e-30f, 80.0f, true },
+        { 32763.0f, 40000.0f, true },
+        { 32764.0f, 40000.0f, false },
+        { 40000.0f, 80.0f, false },
+        { nan, 80.0f, false },
+        { infinity, 80.0f, false },
+        { -infinity, 80.0f, false },
+        { 77.0f, nan, true },
+        { 77.0f, 80.5f, true },
+        { 78.0f, 80.5f, true },
+        { 79.0f, 80.5f, true },
+        { 0.0f, 0.0f, true },
+        { -0.0f, 1.0f, true },
+    };
+    // Every index of the intro's sweeps and the scatter, and past them.
+    for (int index = 0; index <= 90; ++index)
+        cases.push_back({ static_cast<float>(index), 80.0f, true });
+    for (Case const& c : cases) {
+        std::optional<intro::StarField::IndexStep> const fast = intro::StarField::step_index_fast(c.index, c.count);
+        EXPECT_EQ(fast.has_value(), c.answered) << c.index << " of " << c.count;
+        if (fast) {
+            intro::StarField::IndexStep const plain = intro::StarField::step_index_plain(c.index, c.count);
+            EXPECT_EQ(bits_of(fast->star_index), bits_of(plain.star_index)) << c.index << " of " << c.count;
+            EXPECT_EQ(*fast, plain) << c.index << " of " << c.count;
+        }
     }
 }
 

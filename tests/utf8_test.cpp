@@ -2,6 +2,8 @@
 // one, and the cut-off start a stream reader waits on.
 #include "intro/utf8.h"
 
+#include "tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,27 +13,6 @@ namespace {
 
 using intro::decode_utf8_front;
 using intro::Utf8Status;
-
-std::string encoded(char32_t c)
-{
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | c >> 6);
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | c >> 12);
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | c >> 18);
-        s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
 
 TEST(Utf8Front, WholeInvalidAndCutOff)
 {
@@ -75,7 +56,7 @@ TEST(Utf8Front, EveryCharacterWholeAndEveryPieceOfItIncomplete)
     for (char32_t c = 0; c <= 0x10FFFF; c += (c < 0x1000 ? 1 : 61)) {
         if (c >= 0xD800 && c <= 0xDFFF)
             continue;
-        std::string const bytes = encoded(c);
+        std::string const bytes = test_support::utf8_of(c);
         intro::Utf8Front const whole = decode_utf8_front(bytes + "x");
         ASSERT_EQ(whole.status, Utf8Status::character) << std::hex << static_cast<std::uint32_t>(c);
         ASSERT_EQ(static_cast<std::uint32_t>(whole.character), static_cast<std::uint32_t>(c))
@@ -90,8 +71,8 @@ TEST(Utf8Front, EveryCharacterWholeAndEveryPieceOfItIncomplete)
         }
     }
     // Surrogates, encoded as if they were characters, are invalid.
-    EXPECT_EQ(decode_utf8_front(encoded(0xD800)).status, Utf8Status::invalid);
-    EXPECT_EQ(decode_utf8_front(encoded(0xDFFF)).status, Utf8Status::invalid);
+    EXPECT_EQ(decode_utf8_front(test_support::utf8_of(0xD800)).status, Utf8Status::invalid);
+    EXPECT_EQ(decode_utf8_front(test_support::utf8_of(0xDFFF)).status, Utf8Status::invalid);
 }
 
 }  // namespace

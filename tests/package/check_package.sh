@@ -148,7 +148,7 @@ bash_complete() {
         _ "$root/usr/share/bash-completion/completions/bbs-intro" "$@"
 }
 [ "$(bash_complete bbs-intro --asp)" = "--aspect" ] || fail "bash: '--asp' completes to '$(bash_complete bbs-intro --asp)'"
-[ "$(bash_complete bbs-intro --filter '')" = "sharp nearest" ] || fail "bash: --filter values: '$(bash_complete bbs-intro --filter '')'"
+[ "$(bash_complete bbs-intro --filter '')" = "sharp nearest crt" ] || fail "bash: --filter values: '$(bash_complete bbs-intro --filter '')'"
 [ "$(bash_complete bbs-intro --colors=2)" = "256 24bit" ] || fail "bash: --colors=2 values: '$(bash_complete bbs-intro --colors=2)'"
 fish_complete() {
     fish --no-config -c "source '$root/usr/share/fish/vendor_completions.d/bbs-intro.fish'; complete -C '$1'" | cut -f1 | sort | tr '\n' ' '

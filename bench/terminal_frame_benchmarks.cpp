@@ -5,8 +5,8 @@
 // first, full one excluded) and the time to make it.
 //
 //     ./build/release/bench/bbs_terminal_frame_benchmarks
-#include "hosts/terminal/pixel_graphics.h"
-#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal_picture/pixel_graphics.h"
+#include "hosts/terminal_picture/terminal_renderer.h"
 #include "intro/intro_driver.h"
 
 #include <benchmark/benchmark.h>

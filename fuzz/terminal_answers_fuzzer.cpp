@@ -7,7 +7,7 @@
 // answers and the keys do not depend on how the bytes were cut.
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
-#include "hosts/terminal/terminal_queries.h"
+#include "hosts/terminal_picture/terminal_queries.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "hosts/terminal/ansi_art.h"
+#include "hosts/terminal_picture/ansi_art.h"
 
 #include "intro/banner_typer.h"
 #include "intro/intro_driver.h"

@@ -7,7 +7,7 @@
 #include "hosts/headless/asciicast.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/xbin.h"
-#include "hosts/terminal/ansi_art.h"
+#include "hosts/terminal_picture/ansi_art.h"
 #include "intro/banner_typer.h"
 #include "test_support.h"
 

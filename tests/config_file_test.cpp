@@ -1,6 +1,6 @@
 // Finding and reading the config file: the default places, what may be
 // missing, and what is refused rather than read.
-#include "hosts/common/config_file.h"
+#include "hosts/program/config_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

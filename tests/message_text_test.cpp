@@ -1,6 +1,6 @@
 // Outside text in one-line messages: quoted, and nothing a terminal acts on
 // gets through raw.
-#include "hosts/common/message_text.h"
+#include "hosts/messages/message_text.h"
 
 #include <gtest/gtest.h>
 

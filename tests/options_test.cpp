@@ -1,5 +1,5 @@
 // The command line: every option, its values and the errors.
-#include "hosts/common/options.h"
+#include "hosts/program/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where Print Screen puts its picture: the pictures folder of the XDG user
 // directories file, and a name there that is not taken.
-#include "hosts/headless/pictures_folder.h"
+#include "hosts/files/pictures_folder.h"
 
 #include "tests/test_support.h"
 

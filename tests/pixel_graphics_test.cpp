@@ -1,4 +1,4 @@
-#include "hosts/terminal/pixel_graphics.h"
+#include "hosts/terminal_picture/pixel_graphics.h"
 
 #include "intro/intro_driver.h"
 #include "test_support.h"

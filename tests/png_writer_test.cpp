@@ -1,7 +1,7 @@
 // The PNG writer: read the file back and check what a viewer sees, and that
 // a failed write leaves nothing behind.
 #include "display/palette.h"
-#include "hosts/headless/png_writer.h"
+#include "hosts/files/png_writer.h"
 #include "test_support.h"
 
 #include <png.h>

@@ -1,6 +1,6 @@
 // ReplacementFile: temporary names that fit wherever the target's does, and
 // which spellings name one target.
-#include "hosts/headless/replacement_file.h"
+#include "hosts/files/replacement_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

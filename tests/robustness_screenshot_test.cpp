@@ -3,7 +3,7 @@
 // umask allows (0666 less the umask), not owner-only as the temporary that
 // mkstemp made for it.
 #include "display/palette.h"
-#include "hosts/headless/png_writer.h"
+#include "hosts/files/png_writer.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

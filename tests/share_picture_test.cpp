@@ -1,4 +1,4 @@
-#include "hosts/headless/share_picture.h"
+#include "hosts/picture/share_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // hide/show, and takes a write into the last cell of the last row as the
 // fault it is there (it scrolls the screen). And the terminal host on a link
 // of the caller's (a socket) instead of the local terminal.
-#include "hosts/terminal/screen_layout.h"
 #include "hosts/terminal/terminal_host.h"
-#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal_picture/screen_layout.h"
+#include "hosts/terminal_picture/terminal_renderer.h"
 
 #include "intro/banner_typer.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "hosts/terminal/terminal_queries.h"
+#include "hosts/terminal_picture/terminal_queries.h"
 
 #include <gtest/gtest.h>
 

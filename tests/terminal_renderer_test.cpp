@@ -1,4 +1,4 @@
-#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal_picture/terminal_renderer.h"
 
 #include "display/font_8x8.h"
 #include "hosts/keyboard/terminal_input_decoder.h"

@@ -1,4 +1,4 @@
-#include "hosts/window/window_geometry.h"
+#include "hosts/picture/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hosts/window/hid_keys.h"
+#include "hosts/keyboard/hid_keys.h"
 
 #include <gtest/gtest.h>
 

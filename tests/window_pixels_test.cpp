@@ -1,4 +1,4 @@
-#include "hosts/window/pixel_expand.h"
+#include "hosts/picture/pixel_expand.h"
 
 #include <gtest/gtest.h>
 

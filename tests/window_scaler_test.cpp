@@ -1,4 +1,4 @@
-#include "hosts/window/picture_scaler.h"
+#include "hosts/picture/picture_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The data behind the terminal's cell rule (hosts/terminal/terminal_renderer.h).
+"""The data behind the terminal's cell rule (hosts/terminal_picture/terminal_renderer.h).
 
 Prints how far apart the 256 glyphs of display/font_8x8.cpp are, and how the
 letters of the first credit line wear in real runs: for headless screenshots

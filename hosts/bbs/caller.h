@@ -36,7 +36,7 @@
 
 #include "hosts/bbs/board_settings.h"
 #include "hosts/common/run_settings.h"
-#include "hosts/terminal/terminal_settings.h"
+#include "hosts/terminal_picture/terminal_settings.h"
 #include "intro/banner_typer.h"
 
 namespace hosts::bbs {

@@ -1,6 +1,6 @@
 #include "hosts/bbs/door_file.h"
 
-#include "hosts/common/message_text.h"
+#include "hosts/messages/message_text.h"
 
 #include <array>
 #include <charconv>

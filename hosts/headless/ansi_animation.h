@@ -31,8 +31,8 @@
 
 #include "display/graphics_surface.h"
 #include "display/palette.h"
-#include "hosts/terminal/ansi_art.h"
-#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal_picture/ansi_art.h"
+#include "hosts/terminal_picture/terminal_renderer.h"
 
 #include <cstdint>
 #include <string>

@@ -14,7 +14,7 @@
 
 #include "display/graphics_surface.h"
 #include "display/palette.h"
-#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal_picture/terminal_renderer.h"
 
 #include <cstdint>
 #include <string>

@@ -18,9 +18,9 @@
 
 #include "display/graphics_surface.h"
 #include "display/palette.h"
+#include "hosts/files/replacement_file.h"
 #include "hosts/headless/headless_settings.h"
-#include "hosts/headless/replacement_file.h"
-#include "hosts/window/window_geometry.h"
+#include "hosts/picture/geometry.h"
 
 #include <cstdint>
 #include <span>

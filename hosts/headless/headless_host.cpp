@@ -1,14 +1,14 @@
 #include "hosts/headless/headless_host.h"
 
-#include "hosts/common/message_text.h"
 #include "hosts/common/process.h"
+#include "hosts/files/png_writer.h"
+#include "hosts/files/replacement_file.h"
 #include "hosts/headless/ansi_animation.h"
 #include "hosts/headless/asciicast.h"
-#include "hosts/headless/png_writer.h"
-#include "hosts/headless/replacement_file.h"
-#include "hosts/headless/share_picture.h"
 #include "hosts/headless/xbin.h"
-#include "hosts/terminal/ansi_art.h"
+#include "hosts/messages/message_text.h"
+#include "hosts/picture/share_picture.h"
+#include "hosts/terminal_picture/ansi_art.h"
 
 #include <cerrno>
 #include <cstdlib>

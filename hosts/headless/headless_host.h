@@ -17,7 +17,7 @@
 
 #include "hosts/common/host.h"
 #include "hosts/common/run_settings.h"
-#include "hosts/common/video_path.h"
+#include "hosts/files/video_path.h"
 #include "hosts/headless/ansi_animation.h"
 #include "hosts/headless/asciicast.h"
 #include "hosts/headless/gif_recorder.h"

@@ -1,7 +1,7 @@
 #include "hosts/headless/video_recorder.h"
 
 #include "hosts/common/installed_file.h"
-#include "hosts/common/message_text.h"
+#include "hosts/messages/message_text.h"
 
 #include <dlfcn.h>
 

@@ -5,7 +5,7 @@
 // a headless run loads none of those.
 #pragma once
 
-#include "hosts/video/video_encoder.h"
+#include "hosts/files/video_encoder.h"
 
 #include <memory>
 #include <string>

@@ -16,7 +16,7 @@
 
 #include "display/graphics_surface.h"
 #include "display/palette.h"
-#include "hosts/terminal/ansi_art.h"
+#include "hosts/terminal_picture/ansi_art.h"
 
 #include <string>
 

@@ -56,10 +56,10 @@
 
 #include "hosts/common/process.h"
 #include "hosts/terminal/key_reader.h"
-#include "hosts/terminal/pixel_graphics.h"
 #include "hosts/terminal/terminal_output.h"
-#include "hosts/terminal/terminal_queries.h"
-#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal_picture/pixel_graphics.h"
+#include "hosts/terminal_picture/terminal_queries.h"
+#include "hosts/terminal_picture/terminal_renderer.h"
 
 #include <algorithm>
 #include <cctype>

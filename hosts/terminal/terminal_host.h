@@ -9,8 +9,8 @@
 
 #include "hosts/common/host.h"
 #include "hosts/terminal/terminal_link.h"
-#include "hosts/terminal/terminal_renderer.h"
-#include "hosts/terminal/terminal_settings.h"
+#include "hosts/terminal_picture/terminal_renderer.h"
+#include "hosts/terminal_picture/terminal_settings.h"
 
 #include <memory>
 

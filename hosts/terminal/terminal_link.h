@@ -41,6 +41,7 @@
 #pragma once
 
 #include "hosts/terminal/terminal_output.h"
+#include "hosts/terminal_picture/screen_layout.h"
 
 #include <functional>
 #include <memory>
@@ -49,13 +50,6 @@
 #include <string_view>
 
 namespace hosts::terminal {
-
-struct ScreenSize {
-    int columns = 0;
-    int rows = 0;
-
-    friend bool operator==(ScreenSize, ScreenSize) = default;
-};
 
 struct TerminalLink {
     std::unique_ptr<OutputPort> output;

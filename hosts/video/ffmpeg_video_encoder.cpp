@@ -43,10 +43,10 @@
 // behind. Depends on libavformat, libavcodec, libswscale and libavutil,
 // which bring the display libraries with them (hardware decoding); so this
 // is built into bbs-intro-video.so, loaded only for a video recording.
-#include "hosts/common/message_text.h"
-#include "hosts/headless/replacement_file.h"
-#include "hosts/headless/share_picture.h"
-#include "hosts/video/video_encoder.h"
+#include "hosts/files/replacement_file.h"
+#include "hosts/files/video_encoder.h"
+#include "hosts/messages/message_text.h"
+#include "hosts/picture/share_picture.h"
 
 #include <cerrno>
 #include <cstdio>

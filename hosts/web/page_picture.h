@@ -19,9 +19,9 @@
 #pragma once
 
 #include "display/graphics_surface.h"
-#include "hosts/window/picture_scaler.h"
-#include "hosts/window/pixel_expand.h"
-#include "hosts/window/window_geometry.h"
+#include "hosts/picture/geometry.h"
+#include "hosts/picture/picture_scaler.h"
+#include "hosts/picture/pixel_expand.h"
 
 #include <cstdint>
 #include <optional>

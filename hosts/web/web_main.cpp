@@ -7,11 +7,11 @@
 // one buffer of the module's memory; nothing here allocates per frame.
 //
 // Built with Emscripten only (the web preset).
+#include "hosts/picture/geometry.h"
+#include "hosts/picture/picture_scaler.h"
 #include "hosts/web/page_parameters.h"
 #include "hosts/web/page_picture.h"
 #include "hosts/web/web_session.h"
-#include "hosts/window/picture_scaler.h"
-#include "hosts/window/window_geometry.h"
 
 #include <emscripten/emscripten.h>
 

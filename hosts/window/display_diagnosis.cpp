@@ -2,8 +2,8 @@
 // header).
 #include "hosts/window/display_diagnosis.h"
 
-#include "hosts/common/message_text.h"
 #include "hosts/common/process.h"
+#include "hosts/messages/message_text.h"
 
 #include <algorithm>
 #include <cerrno>

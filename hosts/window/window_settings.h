@@ -1,6 +1,8 @@
 // What the window host is told: its first size and how it scales.
 #pragma once
 
+#include "hosts/picture/scale_modes.h"
+
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -8,12 +10,6 @@
 #include <utility>
 
 namespace hosts {
-
-enum class AspectMode { four_by_three, square };
-// crt: sharp, with each raster line's last screen line dimmed where the
-// sharp filter's whole vertical factor gives a raster line two or more (a
-// look of a monitor's scan lines; screenshots and recordings stay sharp).
-enum class ScaleFilter { sharp, nearest, crt };
 
 // Where the picture goes: a window of the host's own, or one it is given to
 // draw into and follow (a screen saver's, or its settings dialog's preview),

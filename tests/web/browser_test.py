@@ -147,7 +147,7 @@ def both_canvases():
 
 
 def sharp_taps(source, output, factor):
-    # The window's sharp filter (hosts/window/picture_scaler.h), written out
+    # The window's sharp filter (hosts/picture/picture_scaler.h), written out
     # again: raster pixels first and second and the weight of the second in
     # 256ths, for each screen pixel along one axis.
     prescaled = source * factor

@@ -17,16 +17,22 @@
 // Pure code.
 #pragma once
 
-#include "hosts/terminal/terminal_link.h"
-
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace hosts::terminal {
 
 inline constexpr int smallest_screen_columns = 80;
 inline constexpr int smallest_screen_rows = 24;
 inline constexpr int grid_rows = 43;
+
+struct ScreenSize {
+    int columns = 0;
+    int rows = 0;
+
+    friend bool operator==(ScreenSize, ScreenSize) = default;
+};
 
 struct ScreenLayout {
     bool too_small = false;

@@ -1,6 +1,6 @@
-#include "hosts/headless/replacement_file.h"
+#include "hosts/files/replacement_file.h"
 
-#include "hosts/common/message_text.h"
+#include "hosts/messages/message_text.h"
 
 #include <cerrno>
 #include <climits>

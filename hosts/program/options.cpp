@@ -1,9 +1,10 @@
-#include "hosts/common/options.h"
+#include "hosts/program/options.h"
 
 #include "display/graphics_surface.h"
-#include "hosts/common/message_text.h"
-#include "hosts/common/version.h"
-#include "hosts/common/video_path.h"
+#include "hosts/files/video_path.h"
+#include "hosts/messages/message_text.h"
+#include "hosts/program/option_rows.h"
+#include "hosts/program/version.h"
 #include "intro/code_page_437.h"
 
 #include <algorithm>
@@ -12,53 +13,9 @@
 #include <optional>
 #include <span>
 
-namespace hosts {
+namespace hosts::options_detail {
 
 namespace {
-
-// The hosts that take an option, as a set. An option for none of them
-// belongs to the program itself (--help) and goes with any host.
-enum HostSet : unsigned {
-    program = 0,
-    window = 1u << 0,
-    terminal = 1u << 1,
-    headless = 1u << 2,
-    displays = window | terminal,
-    every_host = window | terminal | headless,
-};
-
-// The parse so far. An option that answers on its own (--help) sets
-// `finished`, and the parse stops there.
-struct Parse {
-    Options options;
-    std::optional<ParseResult> finished;
-    // After "--" nothing is an option any more.
-    bool options_ended = false;
-    // "FILE:LINE" of the config line the picture size of the screenshot
-    // and a video comes from; empty when it is the command line's or the
-    // default.
-    std::string size_from;
-};
-
-// Reads `value` (empty for a flag) into the parse. `name` is the option as
-// given. Returns an error message, or an empty string.
-using ReadValue = std::string (*)(Parse& parse, std::string_view name, std::string_view value);
-// The default the help shows, read from a default Options.
-using ShowDefault = std::string (*)(Options const& defaults);
-
-struct OptionRow {
-    // Every name the option goes by, separated by ", ", as the help shows them.
-    std::string_view names;
-    // The value as the help shows it; empty for a flag.
-    std::string_view value;
-    unsigned hosts;
-    std::string_view help;
-    ReadValue read;
-    ShowDefault shown_default = nullptr;
-    // Whether a config file may set it: not the host, the files a run
-    // writes, or another config file.
-    bool in_config = true;
-};
 
 std::string invalid(std::string_view what, std::string_view text, std::string_view expected)
 {
@@ -727,6 +684,13 @@ constexpr std::array option_table {
     },
 };
 
+}  // namespace
+
+std::span<OptionRow const> option_rows()
+{
+    return option_table;
+}
+
 bool has_name(OptionRow const& row, std::string_view name)
 {
     std::string_view names = row.names;
@@ -750,6 +714,24 @@ OptionRow const* find_option(std::string_view name)
     return nullptr;
 }
 
+std::string join(std::span<std::string const> words)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        joined += i == 0 ? "" : i + 1 == words.size() ? " and " : ", ";
+        joined += words[i];
+    }
+    return joined;
+}
+
+}  // namespace hosts::options_detail
+
+namespace hosts {
+
+using namespace options_detail;
+
+namespace {
+
 unsigned host_bit(HostKind kind)
 {
     switch (kind) {
@@ -761,17 +743,6 @@ unsigned host_bit(HostKind kind)
         return headless;
     }
     return program;
-}
-
-// "a", "a and b", "a, b and c".
-std::string join(std::span<std::string const> words)
-{
-    std::string joined;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        joined += i == 0 ? "" : i + 1 == words.size() ? " and " : ", ";
-        joined += words[i];
-    }
-    return joined;
 }
 
 // Why an option given for the wrong host is refused.
@@ -789,108 +760,6 @@ std::string wrong_host(std::string_view name, unsigned hosts)
     if (hosts & headless)
         takers.emplace_back("headless runs");
     return std::string(name) + " is for " + join(takers);
-}
-
-std::string section_heading(unsigned hosts)
-{
-    if (hosts == program)
-        return {};
-    if (hosts == every_host)
-        return "Every host:";
-    std::vector<std::string> names;
-    if (hosts & window)
-        names.emplace_back("window");
-    if (hosts & terminal)
-        names.emplace_back("terminal");
-    if (hosts & headless)
-        names.emplace_back("headless");
-    std::string heading = join(names) + ":";
-    heading[0] = static_cast<char>(heading[0] - 'a' + 'A');
-    return heading;
-}
-
-constexpr std::size_t help_column = 25;
-constexpr std::size_t line_width = 78;
-constexpr char unbroken_space = '\x1f';
-
-// One option's lines of help: its names and value, then its help wrapped
-// into the column to the right.
-void append_option_help(std::string& out, OptionRow const& row, Options const& defaults)
-{
-    std::string left = "  " + std::string(row.names);
-    if (!row.value.empty())
-        left += " " + std::string(row.value);
-    std::string help(row.help);
-    // The default stays on one line: its spaces do not break.
-    if (row.shown_default)
-        help += " (default" + std::string(1, unbroken_space) + row.shown_default(defaults) + ")";
-
-    std::string line = left;
-    if (line.size() + 1 > help_column) {
-        out += line + "\n";
-        line.clear();
-    }
-    line.resize(help_column, ' ');
-    std::size_t words_on_line = 0;
-    std::string_view rest = help;
-    while (!rest.empty()) {
-        std::size_t const space = rest.find(' ');
-        std::string_view const word = rest.substr(0, space);
-        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-        if (words_on_line > 0 && line.size() + 1 + word.size() > line_width) {
-            out += line + "\n";
-            line.assign(help_column, ' ');
-            words_on_line = 0;
-        }
-        if (words_on_line > 0)
-            line += ' ';
-        for (char const c : word)
-            line += c == unbroken_space ? ' ' : c;
-        ++words_on_line;
-    }
-    out += line + "\n";
-}
-
-std::string make_usage()
-{
-    std::string out = "Usage: bbs-intro [OPTION]...\n"
-                      "Shows the BBS advertisement intro until a key is pressed.\n"
-                      "\n"
-                      "With no options the intro runs in a window (or, where no window can be\n"
-                      "opened and standard output is a terminal, in the terminal).\n";
-    Options const defaults;
-    std::vector<unsigned> sections;
-    for (OptionRow const& row : option_table) {
-        if (std::find(sections.begin(), sections.end(), row.hosts) == sections.end())
-            sections.push_back(row.hosts);
-    }
-    for (unsigned const section : sections) {
-        out += "\n";
-        if (std::string const heading = section_heading(section); !heading.empty())
-            out += heading + "\n";
-        for (OptionRow const& row : option_table) {
-            if (row.hosts == section)
-                append_option_help(out, row, defaults);
-        }
-    }
-    out += "\n"
-           "Any key that the PC reports ends the intro; Shift, Ctrl or Alt alone do not.\n"
-           "Standard input redirected from a file or a pipe ends it at the first poll.\n"
-           "\n"
-           "Exit status:\n"
-           "  0      the intro ended the normal way: a key, redirected input running\n"
-           "         out, the window closed, the end of a --duration, a caller's\n"
-           "         minutes running out or the caller hanging up\n"
-           "  1      a run-time error ended it (its report is on standard output), a\n"
-           "         file, the help or the version could not be written, or the intro\n"
-           "         could not be shown to a caller (a drop file's handle that cannot\n"
-           "         be used)\n"
-           "  2      bad usage: an unknown option or argument, a bad value, options\n"
-           "         that do not go together, a text that cannot be shown, an error\n"
-           "         in the config file or the drop file\n"
-           "  128+N  signal N ended it (130 for SIGINT, 143 for SIGTERM), after the\n"
-           "         display was given back and any files were written\n";
-    return out;
 }
 
 // Whether `path` ends in `extension` (lower case), in any case.
@@ -961,106 +830,10 @@ std::string check_recording(HeadlessSettings const& settings,
 
 }  // namespace
 
-std::string const& usage_text()
-{
-    static std::string const usage = make_usage();
-    return usage;
-}
-
 std::string_view version_text()
 {
     return "bbs-intro " BBS_INTRO_VERSION "\n";
 }
-
-namespace {
-
-std::string_view trim(std::string_view text)
-{
-    std::size_t const first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-// A config line without its comment: from a `#` at its start or after a
-// blank, outside double quotes.
-std::string_view without_comment(std::string_view line)
-{
-    bool quoted_part = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char const c = line[i];
-        if (c == '"')
-            quoted_part = !quoted_part;
-        else if (c == '#' && !quoted_part && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
-            return line.substr(0, i);
-    }
-    return line;
-}
-
-std::optional<bool> config_flag(std::string_view text)
-{
-    for (std::string_view const yes : { "yes", "true", "on", "1" })
-        if (text == yes)
-            return true;
-    for (std::string_view const no : { "no", "false", "off", "0" })
-        if (text == no)
-            return false;
-    return std::nullopt;
-}
-
-// Applies the lines of `config` to the parse; an error names the file and
-// the line. A UTF-8 byte order mark at the start, which some editors write,
-// is passed over.
-std::string apply_config(Parse& parse, ConfigFile const& config)
-{
-    std::string_view rest = config.text;
-    if (rest.starts_with("\xEF\xBB\xBF"))
-        rest.remove_prefix(3);
-    for (std::size_t number = 1; !rest.empty(); ++number) {
-        std::size_t const end = std::min(rest.find('\n'), rest.size());
-        std::string_view const line = trim(without_comment(rest.substr(0, end)));
-        rest.remove_prefix(std::min(rest.size(), end + 1));
-        auto const failure = [&](std::string const& why) {
-            return printable(config.path) + ":" + std::to_string(number) + ": " + why;
-        };
-        if (line.empty() || line.starts_with('#'))
-            continue;
-        std::size_t const equals = line.find('=');
-        if (equals == std::string_view::npos)
-            return failure("expected key = value");
-        std::string_view const key = trim(line.substr(0, equals));
-        std::string_view value = trim(line.substr(equals + 1));
-        // "" is an empty value on purpose (an empty credit line).
-        bool const quoted_value = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-        if (quoted_value)
-            value = value.substr(1, value.size() - 2);
-        std::string const name = "--" + std::string(key);
-        OptionRow const* const row = key.empty() || key.starts_with('-') ? nullptr : find_option(name);
-        if (!row)
-            return failure("unknown key " + quoted(key));
-        if (!row->in_config || row->hosts == program)
-            return failure(quoted(key) + " cannot be set in a config file, only on the command line");
-        // Settings for other hosts than the chosen one are read all the same
-        // (and so checked) but go unused: one file serves every host.
-        if (row->value.empty()) {
-            std::optional<bool> const on = config_flag(value);
-            if (!on)
-                return failure(quoted(key) + " is yes or no, not " + quoted(value));
-            if (!*on)
-                continue;
-            value = {};
-        } else if (value.empty() && !quoted_value) {
-            return failure(quoted(key) + " needs a value");
-        }
-        if (std::string error = row->read(parse, name, value); !error.empty())
-            return failure(error);
-        if (has_name(*row, "--size") || has_name(*row, "--scale"))
-            parse.size_from = printable(config.path) + ":" + std::to_string(number);
-    }
-    return {};
-}
-
-}  // namespace
 
 ParseResult parse_options(std::vector<std::string_view> const& arguments, ConfigFile const* config)
 {

@@ -1,6 +1,6 @@
-#include "hosts/common/config_file.h"
+#include "hosts/program/config_file.h"
 
-#include "hosts/common/message_text.h"
+#include "hosts/messages/message_text.h"
 
 #include <algorithm>
 #include <cerrno>

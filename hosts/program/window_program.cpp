@@ -1,4 +1,4 @@
-#include "hosts/common/window_program.h"
+#include "hosts/program/window_program.h"
 
 #include "hosts/common/installed_file.h"
 

@@ -3,7 +3,7 @@
 // and a frame that must be the right picture within the codec's loss.
 #include "hosts/common/run_loop.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/share_picture.h"
+#include "hosts/picture/share_picture.h"
 #include "intro/intro_driver.h"
 #include "test_support.h"
 

@@ -33,13 +33,13 @@
 // placement is never deleted and nothing flickers. Every command asks the
 // terminal not to answer (q=2).
 //
-// Pure code: no I/O. The window's CPU scaler (hosts/window/picture_scaler.h,
+// Pure code: no I/O. The window's CPU scaler (hosts/picture/picture_scaler.h,
 // header only, no SDL) does the sharp scaling.
 #pragma once
 
 #include "display/graphics_surface.h"
 #include "display/palette.h"
-#include "hosts/window/picture_scaler.h"
+#include "hosts/picture/picture_scaler.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // The start-up questions and their answers (see the header).
-#include "hosts/terminal/terminal_queries.h"
+#include "hosts/terminal_picture/terminal_queries.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,10 +9,10 @@
 #pragma once
 
 #include "hosts/bbs/board_settings.h"
-#include "hosts/common/config_file.h"
 #include "hosts/common/run_settings.h"
 #include "hosts/headless/headless_settings.h"
-#include "hosts/terminal/terminal_settings.h"
+#include "hosts/program/config_file.h"
+#include "hosts/terminal_picture/terminal_settings.h"
 #include "hosts/window/window_settings.h"
 #include "intro/banner_typer.h"
 

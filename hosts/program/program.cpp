@@ -1,25 +1,17 @@
-// bbs-intro: picks a host from the command line and runs the intro on it.
-// Built twice: as bbs-intro, which hands a window run over to the window
-// program (hosts/common/window_program.h), and as bbs-intro-window
-// (BBS_WINDOW_IN_PROCESS), which runs the window host itself.
+// The program: picks a host from the command line and runs the intro on
+// it. bbs-intro (main.cpp) hands a window run over to the window program;
+// bbs-intro-window (window_main.cpp) runs the window host itself.
+#include "hosts/program/program.h"
+
 #include "hosts/bbs/caller.h"
 #include "hosts/common/host.h"
-#include "hosts/common/message_text.h"
-#include "hosts/common/options.h"
 #include "hosts/common/process.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/replacement_file.h"
+#include "hosts/program/read_options.h"
 #include "hosts/terminal/terminal_host.h"
-#if BBS_WINDOW_IN_PROCESS
-#include "hosts/window/window_host.h"
-#else
-#include "hosts/common/window_program.h"
-#endif
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -29,67 +21,28 @@
 
 namespace {
 
-int run(int argc, char** argv)
+int run(int argc, char** argv, hosts::StartWindow start_window)
 {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    hosts::ParseResult parsed = hosts::parse_options(arguments);
-    if (auto const* first = std::get_if<hosts::Options>(&parsed)) {
-        // The config files come under the command line: a file named with
-        // --config, or else the system-wide one and then the user's.
-        std::vector<hosts::ConfigFile> configs;
-        if (!first->config_path.empty()) {
-            auto read = hosts::read_config_file(first->config_path, true);
-            if (auto const* error = std::get_if<hosts::ConfigReadError>(&read)) {
-                hosts::write_standard_error("bbs-intro: " + error->message + "\n");
-                return 2;
-            }
-            configs.push_back(std::move(*std::get<std::optional<hosts::ConfigFile>>(read)));
-        } else {
-            // A default file that cannot be read is passed over, as a
-            // missing one is, with a line to say so.
-            auto const take = [&](std::string const& path) {
-                auto read = hosts::read_config_file(path, false);
-                if (auto const* error = std::get_if<hosts::ConfigReadError>(&read)) {
-                    hosts::write_standard_error("bbs-intro: " + error->message + " (config file passed over)\n");
-                    return true;
-                }
-                auto& config = std::get<std::optional<hosts::ConfigFile>>(read);
-                if (!config)
-                    return false;
-                configs.push_back(std::move(*config));
-                return true;
-            };
-            for (std::string const& path : hosts::system_config_paths(std::getenv("XDG_CONFIG_DIRS"))) {
-                if (take(path))
-                    break;
-            }
-            if (std::string const path
-                = hosts::default_config_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-                !path.empty())
-                take(path);
-        }
-        if (!configs.empty())
-            parsed = hosts::parse_options(arguments, configs);
+    hosts::ReadOptions read = hosts::read_options(
+        arguments, { std::getenv("XDG_CONFIG_DIRS"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME") });
+    for (std::string const& notice : read.notices)
+        hosts::write_standard_error("bbs-intro: " + notice + "\n");
+    if (auto const* error = std::get_if<hosts::ConfigReadError>(&read.result)) {
+        hosts::write_standard_error("bbs-intro: " + error->message + "\n");
+        return 2;
     }
-    if (std::holds_alternative<hosts::ShowHelp>(parsed) || std::holds_alternative<hosts::ShowVersion>(parsed)) {
-        bool const help = std::holds_alternative<hosts::ShowHelp>(parsed);
+    if (std::holds_alternative<hosts::ShowHelp>(read.result)
+        || std::holds_alternative<hosts::ShowVersion>(read.result)) {
+        bool const help = std::holds_alternative<hosts::ShowHelp>(read.result);
         return hosts::write_asked_text(help ? hosts::usage_text() : hosts::version_text(), help ? "help" : "version");
     }
-    if (auto const* error = std::get_if<hosts::OptionError>(&parsed)) {
+    if (auto const* error = std::get_if<hosts::OptionError>(&read.result)) {
         hosts::write_standard_error(
             "bbs-intro: " + error->message + "\nTry 'bbs-intro --help' for more information.\n");
         return 2;
     }
-    auto const& options = std::get<hosts::Options>(parsed);
-    // One file cannot hold both the recording and the picture; refused
-    // before anything runs or is written.
-    if (!options.headless.recording_path.empty() && !options.headless.screenshot_path.empty()
-        && hosts::same_replacement_target(options.headless.recording_path, options.headless.screenshot_path)) {
-        hosts::write_standard_error("bbs-intro: --record " + hosts::quoted(options.headless.recording_path)
-            + " and --screenshot " + hosts::quoted(options.headless.screenshot_path)
-            + " name the same file\nTry 'bbs-intro --help' for more information.\n");
-        return 2;
-    }
+    auto const& options = std::get<hosts::Options>(read.result);
 
     // A board's caller: the connection is the caller's, not this terminal.
     if (options.board.for_a_caller())
@@ -109,12 +62,7 @@ int run(int argc, char** argv)
         host = hosts::make_terminal_host(options.terminal);
         break;
     case hosts::HostKind::window:
-#if BBS_WINDOW_IN_PROCESS
-        host = hosts::make_window_host(options.window);
-#else
-        // Returns only when the window program could not be started.
-        reason = hosts::run_window_program(argv);
-#endif
+        host = start_window(options.window, argv, reason);
         break;
     }
     if (!host || !host->open(reason)) {
@@ -166,7 +114,7 @@ int run(int argc, char** argv)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int hosts::run_program(int argc, char** argv, StartWindow start_window)
 {
     std::set_terminate(on_terminate);
     // A file size limit makes a write fail with EFBIG, reported as any
@@ -177,7 +125,7 @@ int main(int argc, char** argv)
     // buffers) ends the run with one line, never an abort; whatever the host
     // took is given back as its destructor runs on the way out.
     try {
-        return run(argc, argv);
+        return run(argc, argv, start_window);
     } catch (std::bad_alloc const&) {
         hosts::write_standard_error("bbs-intro: out of memory\n");
         return 1;

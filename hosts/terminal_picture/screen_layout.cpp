@@ -1,7 +1,7 @@
 // The cell picture's place on the screen (see the header). Pure code.
-#include "hosts/terminal/screen_layout.h"
+#include "hosts/terminal_picture/screen_layout.h"
 
-#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal_picture/terminal_renderer.h"
 
 #include <algorithm>
 #include <charconv>

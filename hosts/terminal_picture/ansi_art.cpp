@@ -1,5 +1,5 @@
 // ANSI art and UTF-8 text files of the cell picture (see the header).
-#include "hosts/terminal/ansi_art.h"
+#include "hosts/terminal_picture/ansi_art.h"
 
 #include <array>
 #include <bit>

@@ -20,9 +20,9 @@
 #pragma once
 
 #include "display/graphics_surface.h"
-#include "hosts/window/pixel_expand.h"
-#include "hosts/window/window_geometry.h"
-#include "hosts/window/window_settings.h"
+#include "hosts/picture/geometry.h"
+#include "hosts/picture/pixel_expand.h"
+#include "hosts/picture/scale_modes.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Sixel and kitty graphics frames of the raster (see the header).
-#include "hosts/terminal/pixel_graphics.h"
+#include "hosts/terminal_picture/pixel_graphics.h"
 
-#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal_picture/terminal_renderer.h"
 
 #include <zlib.h>
 

@@ -4,8 +4,8 @@
 
 #include "display/graphics_surface.h"
 #include "display/palette.h"
-#include "hosts/common/video_path.h"
-#include "hosts/window/window_geometry.h"
+#include "hosts/files/video_path.h"
+#include "hosts/picture/geometry.h"
 
 #include <cstdint>
 #include <string>

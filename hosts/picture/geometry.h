@@ -5,7 +5,7 @@
 #pragma once
 
 #include "display/graphics_surface.h"
-#include "hosts/window/window_settings.h"
+#include "hosts/picture/scale_modes.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "hosts/headless/pictures_folder.h"
+#include "hosts/files/pictures_folder.h"
 
 #include <cstdlib>
 #include <filesystem>

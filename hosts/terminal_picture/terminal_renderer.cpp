@@ -2,10 +2,10 @@
 // cell rules and the Braille mapping). Pure code: no I/O; depends on the
 // display layer's raster, palette and font and the core's code page 437
 // table.
-#include "hosts/terminal/terminal_renderer.h"
+#include "hosts/terminal_picture/terminal_renderer.h"
 
 #include "display/font_8x8.h"
-#include "hosts/terminal/ansi_art.h"
+#include "hosts/terminal_picture/ansi_art.h"
 #include "intro/code_page_437.h"
 
 #include <algorithm>

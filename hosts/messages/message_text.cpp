@@ -1,4 +1,4 @@
-#include "hosts/common/message_text.h"
+#include "hosts/messages/message_text.h"
 
 #include "intro/utf8.h"
 

@@ -72,8 +72,8 @@
 
 #include "display/graphics_surface.h"
 #include "display/palette.h"
-#include "hosts/terminal/screen_layout.h"
-#include "hosts/terminal/terminal_settings.h"
+#include "hosts/terminal_picture/screen_layout.h"
+#include "hosts/terminal_picture/terminal_settings.h"
 
 #include <array>
 #include <cstddef>

@@ -10,7 +10,7 @@
 
 #include "display/graphics_surface.h"
 #include "display/palette.h"
-#include "hosts/window/picture_scaler.h"
+#include "hosts/picture/picture_scaler.h"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
-#include "hosts/headless/png_writer.h"
+#include "hosts/files/png_writer.h"
 
-#include "hosts/common/message_text.h"
-#include "hosts/headless/replacement_file.h"
+#include "hosts/files/replacement_file.h"
+#include "hosts/messages/message_text.h"
 
 #include <png.h>
 

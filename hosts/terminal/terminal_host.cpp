@@ -51,11 +51,13 @@
 // pixels (TIOCGWINSZ or the answer to CSI 16 t); without it, cells.
 //
 // Dependencies: POSIX termios, poll, ioctl (TIOCGWINSZ, FIONREAD), signals
-// and the monotonic clock; the renderer and key reader next to it.
+// and the run loop's clock (hosts/common/run_loop.h); the renderer and key reader next to it.
 #include "hosts/terminal/terminal_host.h"
 
 #include "hosts/common/process.h"
+#include "hosts/common/run_loop.h"
 #include "hosts/terminal/key_reader.h"
+#include "hosts/terminal/late_answers.h"
 #include "hosts/terminal/terminal_output.h"
 #include "hosts/terminal_picture/pixel_graphics.h"
 #include "hosts/terminal_picture/terminal_queries.h"
@@ -99,9 +101,6 @@ constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
 constexpr std::int64_t frame_period = nanoseconds_per_second / 30;
 // How long giving the terminal back may wait for the terminal to take it.
 constexpr std::int64_t give_back_wait = nanoseconds_per_second;
-// How long after the start the answers of a terminal that did not answer in
-// time are still looked for in the input.
-constexpr std::int64_t late_answer_wait = 30 * nanoseconds_per_second;
 
 // Alternate screen (which also saves the cursor), cursor hidden.
 constexpr std::string_view take_screen = "\x1b[?1049h\x1b[?25l";
@@ -120,9 +119,9 @@ constexpr std::int64_t cursor_report_wait = 250'000'000;
 constexpr ScreenSize untold_size { 80, 25 };
 
 // Nanoseconds on the run loop's clock.
-std::int64_t monotonic_now()
+std::int64_t nanoseconds_now(MonotonicClock& clock)
 {
-    return std::chrono::duration_cast<Nanoseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<Nanoseconds>(clock.now().time_since_epoch()).count();
 }
 
 // What giving the terminal back needs, in plain globals so that the atexit
@@ -301,12 +300,12 @@ private:
 // Asks the terminal what it offers and reads the answers from `input` (in
 // raw mode) for at most answer_wait. Bytes that are no answer go to
 // `early_bytes`.
-void ask_terminal(int input, terminal::AnswerReader& reader, std::string& early_bytes)
+void ask_terminal(int input, terminal::AnswerReader& reader, std::string& early_bytes, MonotonicClock& clock)
 {
     write_out(terminal::terminal_questions_for(std::getenv("TERM")));
-    std::int64_t const deadline = monotonic_now() + terminal::answer_wait;
+    std::int64_t const deadline = nanoseconds_now(clock) + terminal::answer_wait;
     while (!reader.complete() && !stop_requested()) {
-        std::int64_t const wait = deadline - monotonic_now();
+        std::int64_t const wait = deadline - nanoseconds_now(clock);
         if (wait <= 0)
             break;
         timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
@@ -339,8 +338,9 @@ std::optional<ScreenSize> local_size()
 
 class TerminalHost final : public Host {
 public:
-    TerminalHost(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link)
-        : m_local(!link)
+    TerminalHost(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link, MonotonicClock& clock)
+        : m_clock(clock)
+        , m_local(!link)
         , m_link(std::move(link))
         , m_charset(choose_charset(settings.charset))
         , m_graphics_choice(settings.graphics)
@@ -419,13 +419,11 @@ public:
         // the questions.
         if (m_keyboard && g_terminal.raw_mode && !cp437()) {
             terminal::AnswerReader reader;
-            ask_terminal(g_terminal.input, reader, m_early_bytes);
+            ask_terminal(g_terminal.input, reader, m_early_bytes, m_clock);
             m_answers = reader.answers();
             m_asked = true;
-            if (!reader.complete()) {
-                m_late_answers = reader;
-                m_late_answers_until = monotonic_now() + late_answer_wait;
-            }
+            if (!reader.complete())
+                m_late_answers.emplace(reader, time_now());
         }
         choose_graphics();
         set_modes();
@@ -471,6 +469,7 @@ public:
 
 private:
     bool cp437() const { return m_charset == terminal::Charset::cp437; }
+    std::int64_t time_now() const { return nanoseconds_now(m_clock); }
 
     // The size when the link does not tell it: what the screen says in a
     // cursor-position report, otherwise 80x25.
@@ -652,6 +651,7 @@ private:
         return true;
     }
 
+    MonotonicClock& m_clock;
     // The local terminal, not a link given by the caller.
     bool m_local;
     std::unique_ptr<TerminalLink> m_link;
@@ -666,10 +666,8 @@ private:
     bool m_asked = false;
     std::optional<bool> m_modes_set_for_kitty;
     // The answers of a terminal that had not answered in time, still taken
-    // out of the input, and since when it holds what may start one.
-    std::optional<terminal::AnswerReader> m_late_answers;
-    std::int64_t m_held_since = 0;
-    std::int64_t m_late_answers_until = 0;
+    // out of the input.
+    std::optional<terminal::LateAnswers> m_late_answers;
     terminal::TerminalAnswers m_answers;
     std::string m_early_bytes;
     std::string m_modes_off;
@@ -694,12 +692,12 @@ std::optional<ScreenSize> TerminalHost::ask_cursor_report()
         return std::nullopt;
     write_out(terminal::cursor_report_question);
     std::string received;
-    std::int64_t const deadline = monotonic_now() + cursor_report_wait;
+    std::int64_t const deadline = time_now() + cursor_report_wait;
     std::optional<ScreenSize> reported;
     // A screen that sends a flood instead is not asked further.
     constexpr std::size_t most_kept = 4096;
     while (!reported && !stop_requested() && received.size() < most_kept) {
-        std::int64_t const wait = deadline - monotonic_now();
+        std::int64_t const wait = deadline - time_now();
         if (wait <= 0)
             break;
         timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
@@ -738,7 +736,7 @@ void TerminalHost::read_keys(intro::KeyQueue& keys)
     if (decoded)
         take_link_input();
     TerminalInput input(m_input, m_early_bytes, !m_late_answers && !decoded);
-    m_reader.read_keys(input, monotonic_now(), keys);
+    m_reader.read_keys(input, time_now(), keys);
 }
 
 void TerminalHost::take_link_input()
@@ -761,39 +759,26 @@ void TerminalHost::take_late_answers()
 {
     if (!m_late_answers)
         return;
-    std::int64_t const now = monotonic_now();
-    if (now >= m_late_answers_until) {
-        // No terminal answers this late: what is held is keys.
-        m_early_bytes += m_late_answers->take_other_bytes(true);
-        m_late_answers.reset();
-        m_held_since = 0;
-        return;
-    }
+    std::int64_t const now = time_now();
     // A little at a time, as the key reader takes them: keys typed after
     // the one that ends the run stay in the terminal for the shell.
     constexpr std::size_t read_ahead = 64;
-    if (m_early_bytes.size() < read_ahead) {
-        char bytes[read_ahead];
+    char bytes[read_ahead];
+    ssize_t got = 0;
+    if (m_late_answers->open_at(now) && m_early_bytes.size() < read_ahead) {
         std::size_t const waiting = std::min(bytes_waiting(m_input), read_ahead - m_early_bytes.size());
-        ssize_t const got = waiting > 0 ? ::read(m_input, bytes, waiting) : 0;
-        if (got > 0) {
-            m_late_answers->feed(std::string_view(bytes, static_cast<std::size_t>(got)));
-            // What is held is held from its last byte on.
-            m_held_since = 0;
-        }
+        got = waiting > 0 ? ::read(m_input, bytes, waiting) : 0;
     }
-    // The start of an answer is held while it may still be one (a slow
-    // link brings it in pieces); see AnswerReader::release_time.
-    bool const waited = m_late_answers->holding() && m_held_since != 0
-        && now >= m_late_answers->release_time(m_held_since, m_late_answers_until);
-    m_early_bytes += m_late_answers->take_other_bytes(waited || m_late_answers->complete());
-    m_held_since = m_late_answers->holding() ? (m_held_since != 0 ? m_held_since : now) : 0;
-    if (!m_late_answers->complete())
+    std::string_view const received(bytes, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (!m_late_answers->take(received, now, m_early_bytes))
+        return;
+    bool const answered = m_late_answers->answered();
+    if (answered)
+        m_answers = m_late_answers->answers();
+    m_late_answers.reset();
+    if (!answered)
         return;
     // Answered at last: what it offers is taken up now.
-    m_answers = m_late_answers->answers();
-    m_late_answers.reset();
-    m_held_since = 0;
     choose_graphics();
     set_modes();
     update_size();
@@ -826,7 +811,7 @@ bool TerminalHost::present(display::GraphicsSurface const& surface, std::uint64_
     std::uint64_t const change = surface.change_count();
     if (change != m_drawn_change)
         m_frame_wanted = true;
-    std::int64_t const now = monotonic_now();
+    std::int64_t const now = time_now();
     if (m_frame_wanted && now >= m_next_frame && draw(surface)) {
         m_drawn_change = change;
         m_frame_wanted = false;
@@ -838,10 +823,8 @@ bool TerminalHost::present(display::GraphicsSurface const& surface, std::uint64_
 std::optional<Clock::time_point> TerminalHost::wake_time() const
 {
     std::optional<std::int64_t> wake = m_reader.wake_time();
-    if (m_held_since != 0 && m_late_answers) {
-        std::int64_t const flush = m_late_answers->release_time(m_held_since, m_late_answers_until);
-        wake = std::min(wake.value_or(flush), flush);
-    }
+    if (std::optional<std::int64_t> const flush = m_late_answers ? m_late_answers->wake_time() : std::nullopt)
+        wake = std::min(wake.value_or(*flush), *flush);
     // While a frame is still going out, room for it is what wakes the wait.
     if (m_frame_wanted && !m_output->pending())
         wake = std::min(wake.value_or(m_next_frame), m_next_frame);
@@ -855,7 +838,7 @@ std::optional<Clock::time_point> TerminalHost::wake_time() const
 void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
 {
     std::int64_t const wake = std::chrono::duration_cast<Nanoseconds>(deadline.time_since_epoch()).count();
-    std::int64_t const wait = std::max<std::int64_t>(0, wake - monotonic_now());
+    std::int64_t const wait = std::max<std::int64_t>(0, wake - time_now());
     timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
         static_cast<long>(wait % nanoseconds_per_second) };
     // Standard input is watched only while keys are to be read: bytes
@@ -932,9 +915,10 @@ terminal::Charset choose_charset(TerminalCharset choice)
     return locale_is_utf8() ? terminal::Charset::utf8 : terminal::Charset::cp437;
 }
 
-std::unique_ptr<Host> make_terminal_host(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link)
+std::unique_ptr<Host> make_terminal_host(
+    TerminalSettings const& settings, std::unique_ptr<TerminalLink> link, MonotonicClock& clock)
 {
-    return std::make_unique<TerminalHost>(settings, std::move(link));
+    return std::make_unique<TerminalHost>(settings, std::move(link), clock);
 }
 
 }  // namespace hosts

@@ -50,13 +50,23 @@
 // it the terminal keeps its own background. Pixels need the cell size in
 // pixels (TIOCGWINSZ or the answer to CSI 16 t); without it, cells.
 //
-// Dependencies: POSIX termios, poll, ioctl (TIOCGWINSZ, FIONREAD), signals
-// and the monotonic clock; the renderer and key reader next to it.
+// This file is the host: opening, the picture, the keys and the waits
+// between the loop's rounds. Taking the terminal over and giving it back
+// are terminal_takeover.*, the reads at the start (questions, the cursor
+// report) terminal_input.*, the late answers' window late_answers.*.
+//
+// Dependencies: POSIX poll, ioctl (TIOCGWINSZ) and signals, the run loop's
+// clock (hosts/common/run_loop.h; a fake one in the tests), the terminal
+// picture library and the key reader next to it.
 #include "hosts/terminal/terminal_host.h"
 
 #include "hosts/common/process.h"
+#include "hosts/common/run_loop.h"
 #include "hosts/terminal/key_reader.h"
+#include "hosts/terminal/late_answers.h"
+#include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_output.h"
+#include "hosts/terminal/terminal_takeover.h"
 #include "hosts/terminal_picture/pixel_graphics.h"
 #include "hosts/terminal_picture/terminal_queries.h"
 #include "hosts/terminal_picture/terminal_renderer.h"
@@ -70,8 +80,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <exception>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <memory>
 #include <optional>
@@ -79,7 +87,6 @@
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace hosts {
@@ -88,259 +95,30 @@ namespace {
 
 using terminal::DescriptorPort;
 using terminal::FrameWriter;
+using terminal::g_continued;
+using terminal::g_resized;
+using terminal::g_suspend_requested;
+using terminal::g_terminal;
+using terminal::give_terminal_back;
 using terminal::KeyReader;
-using terminal::OutputPort;
+using terminal::nanoseconds_now;
+using terminal::nanoseconds_per_second;
 using terminal::Picture;
 using terminal::ScreenSize;
+using terminal::set_job_signal_handlers;
 using terminal::TerminalLink;
 using terminal::TerminalOutput;
+using terminal::write_out;
 
-constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
 constexpr std::int64_t frame_period = nanoseconds_per_second / 30;
-// How long giving the terminal back may wait for the terminal to take it.
-constexpr std::int64_t give_back_wait = nanoseconds_per_second;
-// How long after the start the answers of a terminal that did not answer in
-// time are still looked for in the input.
-constexpr std::int64_t late_answer_wait = 30 * nanoseconds_per_second;
-
-// Alternate screen (which also saves the cursor), cursor hidden.
-constexpr std::string_view take_screen = "\x1b[?1049h\x1b[?25l";
-// Closes a frame a signal may have cut short, resets the attributes, shows
-// the cursor, and goes back to the normal screen and the saved cursor.
-constexpr std::string_view give_back_screen = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
-// Code page 437 has no alternate screen to go to: the cursor is hidden,
-// and at the end the screen is left cleared, the attributes reset and the
-// cursor shown at the top left.
-constexpr std::string_view cp437_take_screen = "\x1b[?25l";
-constexpr std::string_view cp437_give_back_screen = "\x1b[0m\x1b[2J\x1b[1;1H\x1b[?25h";
-// How long the screen has to tell where the cursor is, when nothing else
-// tells its size.
-constexpr std::int64_t cursor_report_wait = 250'000'000;
 // 80x25 where no size is told at all.
 constexpr ScreenSize untold_size { 80, 25 };
 
-// Nanoseconds on the run loop's clock.
-std::int64_t monotonic_now()
-{
-    return std::chrono::duration_cast<Nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-// What giving the terminal back needs, in plain globals so that the atexit
-// and terminate handlers reach it too. The port and the output belong to
-// the host, which clears them when it goes.
-struct TakenTerminal {
-    bool screen_taken = false;
-    bool raw_mode = false;
-    int input = -1;
-    termios saved {};
-    OutputPort* port = nullptr;
-    TerminalOutput* output = nullptr;
-    // What gives back the key modes and removes the images: written before
-    // the screen goes back, as the kitty keyboard flags belong to a screen.
-    std::string_view modes_off;
-    std::string_view screen_off = give_back_screen;
-};
-TakenTerminal g_terminal;
-std::terminate_handler g_previous_terminate = nullptr;
-
-// The terminal is written through the host's TerminalOutput once there is
-// one (queued, never waiting), through standard output before.
-void write_out(std::string_view text)
-{
-    if (g_terminal.output) {
-        g_terminal.output->send(text);
-        g_terminal.output->flush();
-        return;
-    }
-    write_all(STDOUT_FILENO, text);
-}
-
-// Gives the terminal back: the screen (waiting at most give_back_wait, and
-// not past a further stop request) and the modes. An empty string, or why
-// the terminal may not be as it was.
-std::string give_terminal_back() noexcept
-{
-    std::string why;
-    try {
-        if (g_terminal.screen_taken && g_terminal.output) {
-            g_terminal.screen_taken = false;
-            // The key modes and images go first: the kitty keyboard flags
-            // belong to a screen.
-            std::string const sequence = std::string(g_terminal.modes_off) + std::string(g_terminal.screen_off);
-            why = g_terminal.output->give_back(sequence, g_terminal.port->now() + give_back_wait);
-        }
-        if (g_terminal.raw_mode) {
-            g_terminal.raw_mode = false;
-            // TCSANOW, not TCSAFLUSH: keys typed ahead stay for the shell.
-            if (tcsetattr(g_terminal.input, TCSANOW, &g_terminal.saved) != 0 && why.empty())
-                why = std::string("its modes: ") + std::strerror(errno);
-        }
-    } catch (...) {
-        // Out of memory for the reason itself.
-        why = "out of memory";
-    }
-    return why;
-}
-
-void give_terminal_back_at_exit()
-{
-    give_terminal_back();
-}
-
-[[noreturn]] void give_back_and_terminate()
-{
-    give_terminal_back();
-    if (g_previous_terminate)
-        g_previous_terminate();
-    std::abort();
-}
-
-void install_last_resort_restore()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    std::atexit(give_terminal_back_at_exit);
-    g_previous_terminate = std::set_terminate(give_back_and_terminate);
-}
-
-volatile std::sig_atomic_t g_resized = 0;
-volatile std::sig_atomic_t g_suspend_requested = 0;
-volatile std::sig_atomic_t g_continued = 0;
-
-void on_job_signal(int signal_number)
-{
-    if (signal_number == SIGWINCH)
-        g_resized = 1;
-    else if (signal_number == SIGTSTP)
-        g_suspend_requested = 1;
-    else if (signal_number == SIGCONT)
-        g_continued = 1;
-}
-
-void set_job_signal_handlers(bool ours)
-{
-    struct sigaction action { };
-    action.sa_handler = ours ? on_job_signal : SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: the wait in ppoll must come back to see the signal.
-    action.sa_flags = 0;
-    for (int const signal_number : { SIGWINCH, SIGTSTP, SIGCONT })
-        sigaction(signal_number, &action, nullptr);
-}
-
-// Where the keys come from: standard input when it is the terminal. When it
-// is /dev/null or closed (a launcher's doing) but not redirected, the
-// keyboard is still the terminal the picture goes to, reached through
-// /dev/tty. -1 when there is none (redirected input is read by the poll).
-int keyboard_descriptor()
-{
-    if (standard_input_is_redirected())
-        return -1;
-    if (isatty(STDIN_FILENO) == 1)
-        return STDIN_FILENO;
-    int const terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0)
-        return -1;
-    if (isatty(terminal) != 1) {
-        ::close(terminal);
-        return -1;
-    }
-    // Kept open for the whole run: the terminal is given back through it.
-    return terminal;
-}
-
-std::size_t bytes_waiting(int descriptor)
-{
-    int count = 0;
-    if (ioctl(descriptor, FIONREAD, &count) != 0 || count < 0)
-        return 0;
-    return static_cast<std::size_t>(count);
-}
-
-// The keyboard's bytes: first those that came in with the terminal's
-// answers, then, unless the answers are still being taken out of the input,
-// the descriptor's.
-class TerminalInput final : public KeyReader::Source {
-public:
-    TerminalInput(int descriptor, std::string& early_bytes, bool read_descriptor)
-        : m_descriptor(read_descriptor ? descriptor : -1)
-        , m_early(early_bytes)
-    {
-    }
-
-    std::size_t available() override { return m_early.size() + (m_descriptor >= 0 ? bytes_waiting(m_descriptor) : 0); }
-
-    std::optional<std::uint8_t> read_byte() override
-    {
-        if (!m_early.empty()) {
-            auto const byte = static_cast<std::uint8_t>(m_early.front());
-            m_early.erase(0, 1);
-            return byte;
-        }
-        if (m_descriptor < 0)
-            return std::nullopt;
-        for (;;) {
-            unsigned char byte = 0;
-            ssize_t const got = ::read(m_descriptor, &byte, 1);
-            if (got == 1)
-                return byte;
-            // The byte is waiting, so a retry cannot block.
-            if (got < 0 && errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-    }
-
-private:
-    int m_descriptor;
-    std::string& m_early;
-};
-
-// Asks the terminal what it offers and reads the answers from `input` (in
-// raw mode) for at most answer_wait. Bytes that are no answer go to
-// `early_bytes`.
-void ask_terminal(int input, terminal::AnswerReader& reader, std::string& early_bytes)
-{
-    write_out(terminal::terminal_questions_for(std::getenv("TERM")));
-    std::int64_t const deadline = monotonic_now() + terminal::answer_wait;
-    while (!reader.complete() && !stop_requested()) {
-        std::int64_t const wait = deadline - monotonic_now();
-        if (wait <= 0)
-            break;
-        timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
-            static_cast<long>(wait % nanoseconds_per_second) };
-        pollfd watched { input, POLLIN, 0 };
-        int const ready = ppoll(&watched, 1, &timeout, nullptr);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || (watched.revents & POLLIN) == 0)
-            break;
-        char bytes[512];
-        ssize_t const got = ::read(input, bytes, sizeof bytes);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        reader.feed(std::string_view(bytes, static_cast<std::size_t>(got)));
-    }
-    early_bytes += reader.take_other_bytes(reader.complete());
-}
-
-// The local terminal's size; nothing when it does not tell.
-std::optional<ScreenSize> local_size()
-{
-    winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
-        return std::nullopt;
-    return ScreenSize { size.ws_col, size.ws_row };
-}
-
 class TerminalHost final : public Host {
 public:
-    TerminalHost(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link)
-        : m_local(!link)
+    TerminalHost(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link, MonotonicClock& clock)
+        : m_clock(clock)
+        , m_local(!link)
         , m_link(std::move(link))
         , m_charset(choose_charset(settings.charset))
         , m_graphics_choice(settings.graphics)
@@ -350,7 +128,7 @@ public:
                   : terminal::choose_colour_depth(settings.colours, std::getenv("COLORTERM"), std::getenv("TERM")),
               display::default_palette, m_charset)
     {
-        g_terminal.screen_off = cp437() ? cp437_give_back_screen : give_back_screen;
+        g_terminal.screen_off = cp437() ? terminal::cp437_give_back_screen : terminal::give_back_screen;
     }
 
     ~TerminalHost() override
@@ -364,7 +142,7 @@ public:
     {
         if (!m_local) {
             install_stop_signals();
-            install_last_resort_restore();
+            terminal::install_last_resort_restore();
             m_input = m_link->input_descriptor;
             m_keyboard = m_input >= 0;
             start_output();
@@ -380,7 +158,7 @@ public:
             reason = "the terminal (TERM=dumb) cannot move the cursor or show colours";
             return false;
         }
-        int const keyboard = keyboard_descriptor();
+        int const keyboard = terminal::keyboard_descriptor();
         if (keyboard < 0 && !standard_input_is_redirected()) {
             reason = "no keyboard: standard input is not a terminal and there is no controlling terminal";
             return false;
@@ -397,7 +175,7 @@ public:
         // Before the terminal changes: a signal from now on must find the
         // handlers that give it back.
         install_stop_signals();
-        install_last_resort_restore();
+        terminal::install_last_resort_restore();
         set_job_signal_handlers(true);
         if (keyboard >= 0 && tcgetattr(keyboard, &g_terminal.saved) == 0) {
             g_terminal.input = keyboard;
@@ -410,7 +188,7 @@ public:
         m_link->output_descriptor = port->descriptor();
         m_link->output = std::move(port);
         m_link->input_descriptor = m_input;
-        m_link->size = local_size;
+        m_link->size = terminal::local_size;
         start_output();
         take_terminal();
         if (m_keyboard && g_terminal.raw_mode)
@@ -419,13 +197,11 @@ public:
         // the questions.
         if (m_keyboard && g_terminal.raw_mode && !cp437()) {
             terminal::AnswerReader reader;
-            ask_terminal(g_terminal.input, reader, m_early_bytes);
+            terminal::ask_terminal(g_terminal.input, reader, m_early_bytes, m_clock);
             m_answers = reader.answers();
             m_asked = true;
-            if (!reader.complete()) {
-                m_late_answers = reader;
-                m_late_answers_until = monotonic_now() + late_answer_wait;
-            }
+            if (!reader.complete())
+                m_late_answers.emplace(reader, time_now());
         }
         choose_graphics();
         set_modes();
@@ -471,18 +247,18 @@ public:
 
 private:
     bool cp437() const { return m_charset == terminal::Charset::cp437; }
+    std::int64_t time_now() const { return nanoseconds_now(m_clock); }
 
     // The size when the link does not tell it: what the screen says in a
     // cursor-position report, otherwise 80x25.
     void find_size()
     {
         if (!(m_link->size && m_link->size()))
-            if (std::optional<ScreenSize> const reported = ask_cursor_report())
+            if (std::optional<ScreenSize> const reported
+                = terminal::ask_cursor_report(m_input, m_link->decode_input, m_early_bytes, m_clock))
                 m_screen = *reported;
         update_size();
     }
-
-    std::optional<ScreenSize> ask_cursor_report();
 
     void start_output()
     {
@@ -500,16 +276,10 @@ private:
 
     void take_terminal()
     {
-        if (m_keyboard && m_local) {
-            termios raw = g_terminal.saved;
-            cfmakeraw(&raw);
-            raw.c_cc[VMIN] = 1;
-            raw.c_cc[VTIME] = 0;
-            if (tcsetattr(g_terminal.input, TCSANOW, &raw) == 0)
-                g_terminal.raw_mode = true;
-        }
+        if (m_keyboard && m_local)
+            terminal::take_raw_mode();
         g_terminal.screen_taken = true;
-        m_output->send(cp437() ? cp437_take_screen : take_screen);
+        m_output->send(cp437() ? terminal::cp437_take_screen : terminal::take_screen);
         m_output->flush();
         set_modes();
         update_size();
@@ -591,14 +361,7 @@ private:
     void suspend()
     {
         give_terminal_back();
-        struct sigaction default_action { };
-        default_action.sa_handler = SIG_DFL;
-        sigemptyset(&default_action.sa_mask);
-        sigaction(SIGTSTP, &default_action, nullptr);
-        raise(SIGTSTP);
-        // Continued.
-        set_job_signal_handlers(true);
-        g_continued = 0;
+        terminal::stop_until_continued();
         take_terminal();
     }
 
@@ -652,6 +415,7 @@ private:
         return true;
     }
 
+    MonotonicClock& m_clock;
     // The local terminal, not a link given by the caller.
     bool m_local;
     std::unique_ptr<TerminalLink> m_link;
@@ -666,10 +430,8 @@ private:
     bool m_asked = false;
     std::optional<bool> m_modes_set_for_kitty;
     // The answers of a terminal that had not answered in time, still taken
-    // out of the input, and since when it holds what may start one.
-    std::optional<terminal::AnswerReader> m_late_answers;
-    std::int64_t m_held_since = 0;
-    std::int64_t m_late_answers_until = 0;
+    // out of the input.
+    std::optional<terminal::LateAnswers> m_late_answers;
     terminal::TerminalAnswers m_answers;
     std::string m_early_bytes;
     std::string m_modes_off;
@@ -688,57 +450,14 @@ private:
     std::string m_frame;
 };
 
-std::optional<ScreenSize> TerminalHost::ask_cursor_report()
-{
-    if (m_input < 0)
-        return std::nullopt;
-    write_out(terminal::cursor_report_question);
-    std::string received;
-    std::int64_t const deadline = monotonic_now() + cursor_report_wait;
-    std::optional<ScreenSize> reported;
-    // A screen that sends a flood instead is not asked further.
-    constexpr std::size_t most_kept = 4096;
-    while (!reported && !stop_requested() && received.size() < most_kept) {
-        std::int64_t const wait = deadline - monotonic_now();
-        if (wait <= 0)
-            break;
-        timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
-            static_cast<long>(wait % nanoseconds_per_second) };
-        pollfd watched { m_input, POLLIN, 0 };
-        int const ready = ppoll(&watched, 1, &timeout, nullptr);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || (watched.revents & POLLIN) == 0)
-            break;
-        char bytes[256];
-        std::size_t const waiting = std::min(bytes_waiting(m_input), sizeof bytes);
-        if (waiting == 0)
-            break;
-        ssize_t const got = ::read(m_input, bytes, waiting);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        std::string_view const chunk(bytes, static_cast<std::size_t>(got));
-        if (m_link->decode_input)
-            m_link->decode_input(chunk, received);
-        else
-            received += chunk;
-        reported = terminal::take_cursor_report(received);
-    }
-    // Keys typed meanwhile are keys.
-    m_early_bytes += received;
-    return reported;
-}
-
 void TerminalHost::read_keys(intro::KeyQueue& keys)
 {
     take_late_answers();
     bool const decoded = static_cast<bool>(m_link->decode_input);
     if (decoded)
         take_link_input();
-    TerminalInput input(m_input, m_early_bytes, !m_late_answers && !decoded);
-    m_reader.read_keys(input, monotonic_now(), keys);
+    terminal::TerminalInput input(m_input, m_early_bytes, !m_late_answers && !decoded);
+    m_reader.read_keys(input, time_now(), keys);
 }
 
 void TerminalHost::take_link_input()
@@ -748,7 +467,7 @@ void TerminalHost::take_link_input()
     constexpr std::size_t read_ahead = 512;
     if (m_input < 0 || m_early_bytes.size() >= read_ahead)
         return;
-    std::size_t const waiting = std::min(bytes_waiting(m_input), read_ahead - m_early_bytes.size());
+    std::size_t const waiting = std::min(terminal::bytes_waiting(m_input), read_ahead - m_early_bytes.size());
     if (waiting == 0)
         return;
     char bytes[read_ahead];
@@ -761,39 +480,26 @@ void TerminalHost::take_late_answers()
 {
     if (!m_late_answers)
         return;
-    std::int64_t const now = monotonic_now();
-    if (now >= m_late_answers_until) {
-        // No terminal answers this late: what is held is keys.
-        m_early_bytes += m_late_answers->take_other_bytes(true);
-        m_late_answers.reset();
-        m_held_since = 0;
-        return;
-    }
+    std::int64_t const now = time_now();
     // A little at a time, as the key reader takes them: keys typed after
     // the one that ends the run stay in the terminal for the shell.
     constexpr std::size_t read_ahead = 64;
-    if (m_early_bytes.size() < read_ahead) {
-        char bytes[read_ahead];
-        std::size_t const waiting = std::min(bytes_waiting(m_input), read_ahead - m_early_bytes.size());
-        ssize_t const got = waiting > 0 ? ::read(m_input, bytes, waiting) : 0;
-        if (got > 0) {
-            m_late_answers->feed(std::string_view(bytes, static_cast<std::size_t>(got)));
-            // What is held is held from its last byte on.
-            m_held_since = 0;
-        }
+    char bytes[read_ahead];
+    ssize_t got = 0;
+    if (m_late_answers->open_at(now) && m_early_bytes.size() < read_ahead) {
+        std::size_t const waiting = std::min(terminal::bytes_waiting(m_input), read_ahead - m_early_bytes.size());
+        got = waiting > 0 ? ::read(m_input, bytes, waiting) : 0;
     }
-    // The start of an answer is held while it may still be one (a slow
-    // link brings it in pieces); see AnswerReader::release_time.
-    bool const waited = m_late_answers->holding() && m_held_since != 0
-        && now >= m_late_answers->release_time(m_held_since, m_late_answers_until);
-    m_early_bytes += m_late_answers->take_other_bytes(waited || m_late_answers->complete());
-    m_held_since = m_late_answers->holding() ? (m_held_since != 0 ? m_held_since : now) : 0;
-    if (!m_late_answers->complete())
+    std::string_view const received(bytes, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (!m_late_answers->take(received, now, m_early_bytes))
+        return;
+    bool const answered = m_late_answers->answered();
+    if (answered)
+        m_answers = m_late_answers->answers();
+    m_late_answers.reset();
+    if (!answered)
         return;
     // Answered at last: what it offers is taken up now.
-    m_answers = m_late_answers->answers();
-    m_late_answers.reset();
-    m_held_since = 0;
     choose_graphics();
     set_modes();
     update_size();
@@ -826,7 +532,7 @@ bool TerminalHost::present(display::GraphicsSurface const& surface, std::uint64_
     std::uint64_t const change = surface.change_count();
     if (change != m_drawn_change)
         m_frame_wanted = true;
-    std::int64_t const now = monotonic_now();
+    std::int64_t const now = time_now();
     if (m_frame_wanted && now >= m_next_frame && draw(surface)) {
         m_drawn_change = change;
         m_frame_wanted = false;
@@ -838,10 +544,8 @@ bool TerminalHost::present(display::GraphicsSurface const& surface, std::uint64_
 std::optional<Clock::time_point> TerminalHost::wake_time() const
 {
     std::optional<std::int64_t> wake = m_reader.wake_time();
-    if (m_held_since != 0 && m_late_answers) {
-        std::int64_t const flush = m_late_answers->release_time(m_held_since, m_late_answers_until);
-        wake = std::min(wake.value_or(flush), flush);
-    }
+    if (std::optional<std::int64_t> const flush = m_late_answers ? m_late_answers->wake_time() : std::nullopt)
+        wake = std::min(wake.value_or(*flush), *flush);
     // While a frame is still going out, room for it is what wakes the wait.
     if (m_frame_wanted && !m_output->pending())
         wake = std::min(wake.value_or(m_next_frame), m_next_frame);
@@ -855,7 +559,7 @@ std::optional<Clock::time_point> TerminalHost::wake_time() const
 void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
 {
     std::int64_t const wake = std::chrono::duration_cast<Nanoseconds>(deadline.time_since_epoch()).count();
-    std::int64_t const wait = std::max<std::int64_t>(0, wake - monotonic_now());
+    std::int64_t const wait = std::max<std::int64_t>(0, wake - time_now());
     timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
         static_cast<long>(wait % nanoseconds_per_second) };
     // Standard input is watched only while keys are to be read: bytes
@@ -886,7 +590,7 @@ void TerminalHost::wait_until(Clock::time_point deadline, intro::KeyQueue& keys)
         // has been read, the input is over.
         bool const hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         bool const empty_read
-            = (watched[0].revents & POLLIN) != 0 && bytes_waiting(m_input) == 0 && m_early_bytes.empty();
+            = (watched[0].revents & POLLIN) != 0 && terminal::bytes_waiting(m_input) == 0 && m_early_bytes.empty();
         read_keys(keys);
         if (!m_reader.done() && (hung_up || empty_read))
             m_reader.end_input(keys);
@@ -932,9 +636,10 @@ terminal::Charset choose_charset(TerminalCharset choice)
     return locale_is_utf8() ? terminal::Charset::utf8 : terminal::Charset::cp437;
 }
 
-std::unique_ptr<Host> make_terminal_host(TerminalSettings const& settings, std::unique_ptr<TerminalLink> link)
+std::unique_ptr<Host> make_terminal_host(
+    TerminalSettings const& settings, std::unique_ptr<TerminalLink> link, MonotonicClock& clock)
 {
-    return std::make_unique<TerminalHost>(settings, std::move(link));
+    return std::make_unique<TerminalHost>(settings, std::move(link), clock);
 }
 
 }  // namespace hosts

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "hosts/common/host.h"
+#include "hosts/common/run_loop.h"
 #include "hosts/terminal/terminal_link.h"
 #include "hosts/terminal_picture/terminal_renderer.h"
 #include "hosts/terminal_picture/terminal_settings.h"
@@ -23,8 +24,9 @@ bool locale_is_utf8();
 // The character set for --charset: `automatic` by the locale.
 terminal::Charset choose_charset(TerminalCharset choice);
 
-// `link` null: the local terminal.
-std::unique_ptr<Host> make_terminal_host(
-    TerminalSettings const& settings, std::unique_ptr<terminal::TerminalLink> link = nullptr);
+// `link` null: the local terminal. Its frame limit, escape wait and the
+// window for late answers run on `clock`, the run loop's.
+std::unique_ptr<Host> make_terminal_host(TerminalSettings const& settings,
+    std::unique_ptr<terminal::TerminalLink> link = nullptr, MonotonicClock& clock = machine_clock());
 
 }  // namespace hosts

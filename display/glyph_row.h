@@ -40,4 +40,15 @@ inline void paint_glyph_row(std::uint8_t bits, std::uint8_t colour, std::uint8_t
     std::memcpy(out, &pattern, sizeof pattern);
 }
 
+// Each row of each glyph of font_8x8 as the pattern paint_glyph_row reads
+// from glyph_row_pixels, so that a cell's row costs one load instead of two.
+extern std::array<std::array<std::uint64_t, 8>, 256> const glyph_patterns;
+
+// paint_glyph_row of a row whose pattern is already at hand: the same bytes.
+inline void paint_glyph_pattern(std::uint64_t pattern, std::uint8_t colour, std::uint8_t* out)
+{
+    pattern *= colour;
+    std::memcpy(out, &pattern, sizeof pattern);
+}
+
 }  // namespace display

@@ -61,6 +61,18 @@ struct MappedPoint {
     std::uint64_t mapping = 0;
 };
 
+// A point's two coordinates' bits in one number, x in the low half, and
+// the same of a kept mapping: the kept point is the same point exactly when
+// the two are equal, so one comparison tests both coordinates.
+inline std::uint64_t point_bits(float x, float y)
+{
+    return std::uint64_t { std::bit_cast<std::uint32_t>(x) } | std::uint64_t { std::bit_cast<std::uint32_t>(y) } << 32;
+}
+inline std::uint64_t point_bits(MappedPoint const& kept)
+{
+    return std::uint64_t { kept.x_bits } | std::uint64_t { kept.y_bits } << 32;
+}
+
 // The text cursor. It belongs to the text console; the surface moves it when
 // it resets the text grid or clears the whole screen.
 struct TextCursor {
@@ -334,8 +346,7 @@ inline void GraphicsSurface::plot_pair(
     // Each test as a number, so that the four of them cost one branch.
     auto const holds = [this](MappedPoint const& kept, float x, float y) {
         return static_cast<unsigned>(kept.mapping == m_mapping_generation)
-            & static_cast<unsigned>(kept.x_bits == std::bit_cast<std::uint32_t>(x))
-            & static_cast<unsigned>(kept.y_bits == std::bit_cast<std::uint32_t>(y));
+            & static_cast<unsigned>(point_bits(kept) == point_bits(x, y));
     };
     PixelPoint first = kept1.pixel;
     PixelPoint second = kept2.pixel;

@@ -107,7 +107,7 @@ inline void TextConsole::paint_cell(std::uint8_t byte, std::int16_t row, std::in
         return;
     }
     // The intro's 8x8 cells lie wholly on the raster.
-    Glyph const& glyph = font_8x8[byte];
+    std::array<std::uint64_t, 8> const& patterns = glyph_patterns[byte];
     int const left = text_cell_width * (column - 1);
     int const top = short_cell_height * (row - 1);
     // The bookkeeping first: the byte writes may alias any member.
@@ -115,7 +115,7 @@ inline void TextConsole::paint_cell(std::uint8_t byte, std::int16_t row, std::in
         static_cast<std::int16_t>(left + 7), static_cast<std::int16_t>(top + 7) });
     std::uint8_t* const cell = m_surface.raster_for_text().data() + top * raster_width + left;
     for (std::size_t i = 0; i < glyph_size; ++i)
-        paint_glyph_row(glyph[i], colour, cell + i * raster_width);
+        paint_glyph_pattern(patterns[i], colour, cell + i * raster_width);
 }
 
 }  // namespace display

@@ -144,8 +144,10 @@ inline std::optional<StarField::IndexStep> StarField::step_index_fast(float star
     float const index = star_index + 2.0f;
     if (!(index >= 0.0f && index < 32766.0f))
         return std::nullopt;
-    auto const whole = static_cast<std::size_t>(index);
-    if (static_cast<float>(whole) != index)
+    // Through 32 bits: in this range the conversion cannot overflow, and
+    // it costs fewer instructions than one straight to std::size_t.
+    auto const whole = static_cast<std::size_t>(static_cast<std::int32_t>(index));
+    if (static_cast<float>(static_cast<std::int32_t>(whole)) != index)
         return std::nullopt;
     // index + 1 is exact, and so is every comparison with a single.
     if (index > star_count || index + 1.0f > star_count)

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -385,6 +386,38 @@ TEST(PlotPair, LeavesWhatTwoSinglePlotsLeave)
     expect_refused([&] { text_mode.plot_pair_keeping(1, 1, 15, kept, 2, 2, 15, kept); }, "plot_pair_keeping");
     expect_refused([&] { text_mode.plot_pair(1, 1, kept, 2, 2, kept, 0); }, "plot_pair");
     EXPECT_EQ(text_mode.change_count(), 0u);
+}
+
+TEST(PointBits, OneComparisonAgreesWithTheTwoCoordinatesCompared)
+{
+    // A kept point and a point to plot: equal numbers exactly when both
+    // coordinates have the same bits (signed zeros and NaNs by their bits).
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float kept_x, kept_y, x, y;
+    };
+    std::vector<Case> const cases {
+        { 1.5f, 2.5f, 1.5f, 2.5f },
+        { 1.5f, 2.5f, 2.5f, 1.5f },
+        { 1.5f, 2.5f, 1.5f, 2.75f },
+        { 1.5f, 2.5f, 1.75f, 2.5f },
+        { 0.0f, 0.0f, -0.0f, 0.0f },
+        { 0.0f, 0.0f, 0.0f, -0.0f },
+        { nan, 3.0f, nan, 3.0f },
+        { nan, 3.0f, -nan, 3.0f },
+        { 3.0f, -nan, 3.0f, -nan },
+        { 640.0f, 350.0f, 640.0f, 350.0f },
+        { 0.0f, 1.0f, 1.0f, 0.0f },
+    };
+    for (Case const& c : cases) {
+        display::MappedPoint kept;
+        kept.x_bits = std::bit_cast<std::uint32_t>(c.kept_x);
+        kept.y_bits = std::bit_cast<std::uint32_t>(c.kept_y);
+        bool const fields_equal
+            = kept.x_bits == std::bit_cast<std::uint32_t>(c.x) && kept.y_bits == std::bit_cast<std::uint32_t>(c.y);
+        EXPECT_EQ(display::point_bits(kept) == display::point_bits(c.x, c.y), fields_equal)
+            << c.kept_x << "," << c.kept_y << " against " << c.x << "," << c.y;
+    }
 }
 
 TEST(MapPoint, FarPointsNeverWrapIntoTheViewport)

@@ -43,31 +43,44 @@ struct Tap {
     friend bool operator==(Tap, Tap) = default;
 };
 
+// Where screen pixel `n` of `output` samples an axis of `prescaled`
+// pixels: the prescaled pixel at or before the sample point (pixel centres)
+// and the weight of the one after it, in 256ths.
+struct SamplePoint {
+    std::int64_t index;
+    std::int64_t weight;
+};
+
+inline SamplePoint sample_point(int n, int output, std::int64_t prescaled)
+{
+    std::int64_t const unit = std::int64_t { 2 } * output;
+    // The sample point in prescaled pixels, less half a pixel (pixel
+    // centres), in units of 1 / (2 * output).
+    std::int64_t const position = (2 * std::int64_t { n } + 1) * prescaled - output;
+    SamplePoint point { 0, 0 };
+    if (position > 0) {
+        point.index = position / unit;
+        point.weight = (position % unit * 256 + unit / 2) / unit;
+        if (point.weight == 256) {
+            ++point.index;
+            point.weight = 0;
+        }
+    }
+    if (point.index >= prescaled - 1) {
+        point.index = prescaled - 1;
+        point.weight = 0;
+    }
+    return point;
+}
+
 // The taps of an axis of `output` screen pixels from `source` raster
 // pixels, prescaled by `factor` (at least 1) and then smoothed.
 inline std::vector<Tap> sharp_taps(int source, int output, int factor)
 {
     std::vector<Tap> taps(static_cast<std::size_t>(output));
     std::int64_t const prescaled = std::int64_t { source } * factor;
-    std::int64_t const unit = std::int64_t { 2 } * output;
     for (int n = 0; n < output; ++n) {
-        // The sample point in prescaled pixels, less half a pixel (pixel
-        // centres), in units of 1 / (2 * output).
-        std::int64_t const position = (2 * std::int64_t { n } + 1) * prescaled - output;
-        std::int64_t index = 0;
-        std::int64_t weight = 0;
-        if (position > 0) {
-            index = position / unit;
-            weight = (position % unit * 256 + unit / 2) / unit;
-            if (weight == 256) {
-                ++index;
-                weight = 0;
-            }
-        }
-        if (index >= prescaled - 1) {
-            index = prescaled - 1;
-            weight = 0;
-        }
+        auto const [index, weight] = sample_point(n, output, prescaled);
         Tap& tap = taps[static_cast<std::size_t>(n)];
         tap.first = static_cast<std::uint16_t>(index / factor);
         tap.second = static_cast<std::uint16_t>((weight > 0 ? index + 1 : index) / factor);
@@ -101,25 +114,9 @@ inline std::vector<std::uint16_t> scan_line_light(int source, int output, int fa
     if (factor < 2)
         return light;
     std::int64_t const prescaled = std::int64_t { source } * factor;
-    std::int64_t const unit = std::int64_t { 2 } * output;
     auto const of = [&](std::int64_t index) { return index % factor == factor - 1 ? dimmed_scan_line : 256u; };
     for (int n = 0; n < output; ++n) {
-        // The sample point as sharp_taps finds it.
-        std::int64_t const position = (2 * std::int64_t { n } + 1) * prescaled - output;
-        std::int64_t index = 0;
-        std::int64_t weight = 0;
-        if (position > 0) {
-            index = position / unit;
-            weight = (position % unit * 256 + unit / 2) / unit;
-            if (weight == 256) {
-                ++index;
-                weight = 0;
-            }
-        }
-        if (index >= prescaled - 1) {
-            index = prescaled - 1;
-            weight = 0;
-        }
+        auto const [index, weight] = sample_point(n, output, prescaled);
         std::int64_t const next = std::min(index + 1, prescaled - 1);
         light[static_cast<std::size_t>(n)]
             = static_cast<std::uint16_t>((of(index) * (256 - weight) + of(next) * weight) >> 8);

@@ -49,21 +49,39 @@ std::optional<std::uint8_t> TerminalInput::read_byte()
     }
 }
 
+namespace {
+
+// Waits until `input` has bytes to read or `deadline` comes; a signal
+// comes back at once, so that the caller can look whether it asks to stop.
+enum class InputWait { readable, interrupted, over };
+
+InputWait wait_for_input(int input, std::int64_t deadline, MonotonicClock& clock)
+{
+    std::int64_t const wait = deadline - nanoseconds_now(clock);
+    if (wait <= 0)
+        return InputWait::over;
+    timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
+        static_cast<long>(wait % nanoseconds_per_second) };
+    pollfd watched { input, POLLIN, 0 };
+    int const ready = ppoll(&watched, 1, &timeout, nullptr);
+    if (ready < 0 && errno == EINTR)
+        return InputWait::interrupted;
+    if (ready <= 0 || (watched.revents & POLLIN) == 0)
+        return InputWait::over;
+    return InputWait::readable;
+}
+
+}  // namespace
+
 void ask_terminal(int input, AnswerReader& reader, std::string& early_bytes, MonotonicClock& clock)
 {
     write_out(terminal_questions_for(std::getenv("TERM")));
     std::int64_t const deadline = nanoseconds_now(clock) + answer_wait;
     while (!reader.complete() && !stop_requested()) {
-        std::int64_t const wait = deadline - nanoseconds_now(clock);
-        if (wait <= 0)
-            break;
-        timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
-            static_cast<long>(wait % nanoseconds_per_second) };
-        pollfd watched { input, POLLIN, 0 };
-        int const ready = ppoll(&watched, 1, &timeout, nullptr);
-        if (ready < 0 && errno == EINTR)
+        InputWait const waited = wait_for_input(input, deadline, clock);
+        if (waited == InputWait::interrupted)
             continue;
-        if (ready <= 0 || (watched.revents & POLLIN) == 0)
+        if (waited == InputWait::over)
             break;
         char bytes[512];
         ssize_t const got = ::read(input, bytes, sizeof bytes);
@@ -89,16 +107,10 @@ std::optional<ScreenSize> ask_cursor_report(int input,
     // A screen that sends a flood instead is not asked further.
     constexpr std::size_t most_kept = 4096;
     while (!reported && !stop_requested() && received.size() < most_kept) {
-        std::int64_t const wait = deadline - nanoseconds_now(clock);
-        if (wait <= 0)
-            break;
-        timespec const timeout { static_cast<time_t>(wait / nanoseconds_per_second),
-            static_cast<long>(wait % nanoseconds_per_second) };
-        pollfd watched { input, POLLIN, 0 };
-        int const ready = ppoll(&watched, 1, &timeout, nullptr);
-        if (ready < 0 && errno == EINTR)
+        InputWait const waited = wait_for_input(input, deadline, clock);
+        if (waited == InputWait::interrupted)
             continue;
-        if (ready <= 0 || (watched.revents & POLLIN) == 0)
+        if (waited == InputWait::over)
             break;
         char bytes[256];
         std::size_t const waiting = std::min(bytes_waiting(input), sizeof bytes);

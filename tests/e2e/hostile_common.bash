@@ -35,18 +35,7 @@ one_reason_line() {
     [ "$(wc -l <"$1")" -eq 1 ] && [ "$(wc -c <"$1")" -gt 12 ] && grep -q '^bbs-intro: ' "$1"
 }
 
-# Waits until process $1 has its handler installed for signal number $2
-# (SigCgt in /proc), at most 20 s, so that a signal sent next is caught and
-# not the default action.
-wait_for_handler() {
-    local pid=$1 number=$2 mask
-    for _ in $(seq 200); do
-        mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null) || return 1
-        [ -n "$mask" ] && (((0x$mask >> (number - 1)) & 1)) && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/signal_handlers.bash"
 
 # Waits at most $2 seconds for process $1 (a child of this shell) to end and
 # sets `status`; `status` is "hung" if it had not ended (it is then killed).

@@ -3,18 +3,9 @@
 # does not hold off a stop signal: the window program ends at the signal
 # with status 128 + N, long before the batch could be done.
 source "$(dirname "$0")/window_common.bash"
+source "$(dirname "$0")/signal_handlers.bash"
 start_xvfb
 
-# Until process $1 catches signal number $2 (SigCgt in /proc), at most 20 s.
-wait_for_handler() {
-    local pid=$1 number=$2 mask
-    for _ in $(seq 200); do
-        mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null) || return 1
-        [ -n "$mask" ] && (((0x$mask >> (number - 1)) & 1)) && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 for signal in TERM INT; do
     start_intro /dev/null --start-at 1000000000

@@ -277,6 +277,8 @@ private:
     // No world window, no origin: the pixel is the nearest integer.
     AxisMapping m_fast_x { 0, 1, offset_rounder(0) };
     AxisMapping m_fast_y { 0, 1, offset_rounder(0) };
+    // The two side by side, for the pair plots.
+    PointMapping m_fast_point;
 
     PixelPoint m_last_point { 320, 175 };
 };
@@ -340,10 +342,10 @@ inline void GraphicsSurface::plot_pair_keeping(float x1, float y1, std::int16_t 
 {
     if (m_screen_mode != graphics_mode_640x350)
         refuse_plot();
-    bool sure = true;
-    PixelPoint first { map_axis(x1, m_fast_x, sure), map_axis(y1, m_fast_y, sure) };
-    PixelPoint second { map_axis(x2, m_fast_x, sure), map_axis(y2, m_fast_y, sure) };
-    if (!sure) [[unlikely]] {
+    TwoPixels const mapped = map_two_points(x1, y1, x2, y2, m_fast_point);
+    PixelPoint first { mapped.x1, mapped.y1 };
+    PixelPoint second { mapped.x2, mapped.y2 };
+    if (!mapped.sure) [[unlikely]] {
         first = map_point_apart(x1, y1);
         second = map_point_apart(x2, y2);
     }

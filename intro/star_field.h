@@ -40,6 +40,11 @@ public:
     void scatter_stars();
     void move_star_pair();
     void draw_star_pair();
+    // move_star_pair, then draw_star_pair when `go_on()` gives true (the
+    // driver polls the keyboard between the two), the moved pair kept at
+    // hand for the draw instead of read back from the tables: the same
+    // pixels and state. Gives what go_on gave.
+    template<class GoOn> bool move_and_draw_star_pair(GoOn const& go_on);
     void reroll_drift();
     // The next value of the field's random sequence, in [0, 1).
     float next_random();
@@ -96,6 +101,18 @@ private:
         std::size_t fast = 0;
         std::size_t slow = 0;
     };
+    // What a move leaves for the draw: the pair's indices and places.
+    struct Moved {
+        std::size_t fast = 0;
+        std::size_t slow = 0;
+        float fast_x = 0.0f;
+        float fast_y = 0.0f;
+        float slow_x = 0.0f;
+        float slow_y = 0.0f;
+    };
+    Moved move_pair();
+    // The draw of a pair the move has just left.
+    void draw_moved(Moved const& moved);
     // The pair worked out afresh, when the index is no longer the one the
     // move left.
     Pair pair_afresh() const;
@@ -176,6 +193,11 @@ inline std::size_t StarField::slow_index(float star_index, std::size_t fast)
 
 [[gnu::always_inline]] inline void StarField::move_star_pair()
 {
+    move_pair();
+}
+
+[[gnu::always_inline]] inline StarField::Moved StarField::move_pair()
+{
     BBS_EXPECTS(m_star_x && m_star_y, "star_field.move_star_pair");
     std::optional<IndexStep> const fast_step = step_index_fast(m_star_index, m_star_count);
     IndexStep const step = fast_step ? *fast_step : step_index_plain(m_star_index, m_star_count);
@@ -239,6 +261,10 @@ inline std::size_t StarField::slow_index(float star_index, std::size_t fast)
     y[f] = fast_y;
     x[s] = slow_x;
     y[s] = slow_y;
+    // The two indices always differ (the slow star's is the fast one's
+    // plus one, and both stay within the tables), so these are what the
+    // tables now hold.
+    return { f, s, fast_x, fast_y, slow_x, slow_y };
 }
 
 inline void StarField::draw_star_pair()
@@ -252,8 +278,22 @@ inline void StarField::draw_star_pair()
         f = afresh.fast;
         s = afresh.slow;
     }
-    m_surface.plot_pair_keeping(
-        m_star_x[f], m_star_y[f], fast_colour, m_kept[f], m_star_x[s], m_star_y[s], slow_colour, m_kept[s]);
+    draw_moved({ f, s, m_star_x[f], m_star_y[f], m_star_x[s], m_star_y[s] });
+}
+
+inline void StarField::draw_moved(Moved const& moved)
+{
+    m_surface.plot_pair_keeping(moved.fast_x, moved.fast_y, fast_colour, m_kept[moved.fast], moved.slow_x, moved.slow_y,
+        slow_colour, m_kept[moved.slow]);
+}
+
+template<class GoOn> [[gnu::always_inline]] inline bool StarField::move_and_draw_star_pair(GoOn const& go_on)
+{
+    Moved const moved = move_pair();
+    if (!go_on())
+        return false;
+    draw_moved(moved);
+    return true;
 }
 
 }  // namespace intro

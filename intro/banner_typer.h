@@ -160,12 +160,13 @@ private:
 
 [[gnu::always_inline]] inline void BannerTyper::print(std::int16_t column, std::int16_t colour_number)
 {
-    m_console.locate(banner_row, column);
-    m_console.set_text_colour(colour_number);
-    if (m_char == no_char)
+    if (m_char == no_char) {
+        m_console.locate(banner_row, column);
+        m_console.set_text_colour(colour_number);
         m_console.print_line({});
-    else
-        m_console.print_character_line(static_cast<std::uint8_t>(m_char));
+    } else {
+        m_console.print_character_line_at(banner_row, column, colour_number, static_cast<std::uint8_t>(m_char));
+    }
 }
 
 inline void BannerTyper::banner_step()

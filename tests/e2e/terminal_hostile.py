@@ -29,7 +29,6 @@ from e2e_common import check, finish, session_leader, set_size  # noqa: E402
 
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
 GIVE_BACK = b"\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l"
-CANCEL = b"\x18"
 FRAME_START = b"\x1b[?2026h"
 
 

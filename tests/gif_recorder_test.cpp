@@ -249,7 +249,7 @@ namespace {
 TEST(GifLayout, WholeFactorsCentredOnBlack)
 {
     struct Case {
-        hosts::window::Size size;
+        hosts::picture::Size size;
         hosts::GifLayout layout;
     };
     Case const cases[] = {

@@ -17,14 +17,14 @@ using hosts::web::rgba_colour_table;
 using hosts::web::Size;
 
 struct PictureFixture : testing::Test, test_support::IntroRun {
-    hosts::window::ColourTable const colours = rgba_colour_table(display::default_palette);
+    hosts::picture::ColourTable const colours = rgba_colour_table(display::default_palette);
 };
 
 // The window's scaler drawing the whole picture at once.
 std::vector<std::uint32_t> whole_picture(
-    display::Raster const& raster, hosts::window::ColourTable const& colours, Size size, Size largest = {})
+    display::Raster const& raster, hosts::picture::ColourTable const& colours, Size size, Size largest = {})
 {
-    hosts::window::PictureScaler scaler;
+    hosts::picture::PictureScaler scaler;
     scaler.set_up(size, ScaleFilter::sharp, largest);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
     scaler.draw(raster, colours, pixels.data(), static_cast<std::size_t>(size.width) * sizeof(std::uint32_t));
@@ -69,7 +69,7 @@ TEST_F(PictureFixture, TileByTileIsTheWholePictureDrawnAgain)
             ASSERT_EQ(std::vector(picture.screen_pixels().begin(), picture.screen_pixels().end()),
                 whole_picture(raster(), colours, c.size, c.largest));
             std::vector<std::uint32_t> expanded(raster().size());
-            hosts::window::expand_raster(
+            hosts::picture::expand_raster(
                 raster(), colours, expanded.data(), display::raster_width * sizeof(std::uint32_t));
             ASSERT_EQ(std::vector(picture.raster_pixels().begin(), picture.raster_pixels().end()), expanded);
         }
@@ -112,7 +112,7 @@ TEST_F(PictureFixture, AChangedTileRedrawsTheScreenPixelsThatBlendIt)
     // Raster column 16 starts the second tile; at 1400 wide (prescaled by 2)
     // screen columns 34 and 35 blend raster columns 15 and 16, so a change in
     // the second tile reaches back into the first tile's screen columns.
-    auto const taps = hosts::window::sharp_taps(display::raster_width, 1400, 2);
+    auto const taps = hosts::picture::sharp_taps(display::raster_width, 1400, 2);
     ASSERT_EQ(taps[33].second, 15);
     for (std::size_t n : { 34u, 35u }) {
         ASSERT_EQ(taps[n].first, 15);

@@ -392,10 +392,10 @@ TEST(PixelGraphics, KittyFramesDrawTheRasterAsSharpAsTheWindow)
         GraphicsWriter writer(GraphicsProtocol::kitty, palette);
         writer.set_terminal_size(c.columns, c.rows, c.cell_width, c.cell_height);
         GraphicsLayout const layout = writer.layout();
-        hosts::window::PictureScaler reference;
+        hosts::picture::PictureScaler reference;
         reference.set_up({ layout.width, layout.height }, hosts::ScaleFilter::sharp);
         std::vector<std::uint32_t> expected(static_cast<std::size_t>(layout.width * layout.height));
-        auto const colours = hosts::window::argb_colour_table(palette);
+        auto const colours = hosts::picture::argb_colour_table(palette);
         IntroRun run;
         for (int frame = 0; frame < 4; ++frame) {
             std::string out;
@@ -432,10 +432,10 @@ TEST(PixelGraphics, SixelWithManyRegistersIsAsSharpAsTheWindow)
     writer.set_colour_registers(1024);
     writer.set_terminal_size(screen.columns, screen.rows, screen.cell_width, screen.cell_height);
     GraphicsLayout const layout = writer.layout();
-    hosts::window::PictureScaler reference;
+    hosts::picture::PictureScaler reference;
     reference.set_up({ layout.width, layout.height }, hosts::ScaleFilter::sharp);
     std::vector<std::uint32_t> expected(static_cast<std::size_t>(layout.width * layout.height));
-    auto const colours = hosts::window::argb_colour_table(palette);
+    auto const colours = hosts::picture::argb_colour_table(palette);
     // Sixel colours are percentages.
     auto const as_sent = [](std::uint32_t pixel) {
         std::uint32_t out = 0;

@@ -9,8 +9,8 @@
 
 namespace {
 
-using hosts::window::Rect;
-using hosts::window::Size;
+using hosts::picture::Rect;
+using hosts::picture::Size;
 
 TEST(SharePicture, AnyShareSizeHoldsTheFourByThreePictureCentredOnBlack)
 {
@@ -42,11 +42,11 @@ TEST(SharePicture, AnyShareSizeHoldsTheFourByThreePictureCentredOnBlack)
         ASSERT_EQ(pixels.size(), static_cast<std::size_t>(c.size.width) * static_cast<std::size_t>(c.size.height));
 
         // Inside: the window's scaling of the raster at the picture's size.
-        hosts::window::PictureScaler scaler;
+        hosts::picture::PictureScaler scaler;
         scaler.set_up({ c.picture.width, c.picture.height }, hosts::ScaleFilter::sharp);
         std::vector<std::uint32_t> scaled(
             static_cast<std::size_t>(c.picture.width) * static_cast<std::size_t>(c.picture.height));
-        scaler.draw(*raster, hosts::window::argb_colour_table(display::default_palette), scaled.data(),
+        scaler.draw(*raster, hosts::picture::argb_colour_table(display::default_palette), scaled.data(),
             static_cast<std::size_t>(c.picture.width) * sizeof(std::uint32_t));
         int wrong_inside = 0;
         int wrong_outside = 0;

@@ -5,13 +5,13 @@
 namespace {
 
 using hosts::AspectMode;
-using hosts::window::initial_window_size;
-using hosts::window::picture_rect;
-using hosts::window::picture_shape;
-using hosts::window::prescale_factors;
-using hosts::window::prescale_is_exact;
-using hosts::window::Rect;
-using hosts::window::Size;
+using hosts::picture::initial_window_size;
+using hosts::picture::picture_rect;
+using hosts::picture::picture_shape;
+using hosts::picture::prescale_factors;
+using hosts::picture::prescale_is_exact;
+using hosts::picture::Rect;
+using hosts::picture::Size;
 
 constexpr auto four_by_three = picture_shape(AspectMode::four_by_three);
 constexpr auto square = picture_shape(AspectMode::square);
@@ -32,11 +32,11 @@ TEST(WindowGeometry, PictureWidthIsRoundedToTheNearestPixel)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.height);
-        EXPECT_EQ(hosts::window::picture_width_for_height(picture_shape(c.aspect), c.height), c.width);
+        EXPECT_EQ(hosts::picture::picture_width_for_height(picture_shape(c.aspect), c.height), c.width);
     }
-    EXPECT_EQ(hosts::window::picture_height_for_width(four_by_three, 1400), 1050);
-    EXPECT_EQ(hosts::window::picture_height_for_width(four_by_three, 641), 481);  // 480.75
-    EXPECT_EQ(hosts::window::picture_height_for_width(square, 1280), 700);
+    EXPECT_EQ(hosts::picture::picture_height_for_width(four_by_three, 1400), 1050);
+    EXPECT_EQ(hosts::picture::picture_height_for_width(four_by_three, 641), 481);  // 480.75
+    EXPECT_EQ(hosts::picture::picture_height_for_width(square, 1280), 700);
 }
 
 TEST(WindowGeometry, FirstSizeHasWholeScreenLinesPerRasterLineWhereOneFits)

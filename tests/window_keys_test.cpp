@@ -7,8 +7,8 @@
 
 namespace {
 
-using hosts::window::hid_usage_count;
-using hosts::window::physical_key_for_hid_usage;
+using keyboard::hid_usage_count;
+using keyboard::physical_key_for_hid_usage;
 using keyboard::PhysicalKey;
 
 // What the key at each position types on a PC (US layout, Num Lock on):

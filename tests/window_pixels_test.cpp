@@ -8,8 +8,8 @@
 
 namespace {
 
-using hosts::window::argb_colour_table;
-using hosts::window::expand_raster;
+using hosts::picture::argb_colour_table;
+using hosts::picture::expand_raster;
 
 TEST(WindowPixels, TheColourTableIsTheDefaultPaletteAsOpaqueArgb)
 {
@@ -45,7 +45,7 @@ TEST(WindowPixels, ExpandsEveryPixelIntoPitchedRows)
     }
     // Colour numbers are taken by their low four bits.
     (*raster)[5] = 0x1F;
-    hosts::window::ColourTable table {};
+    hosts::picture::ColourTable table {};
     for (std::size_t i = 0; i < table.size(); ++i)
         table[i] = 0x0100'0000u * static_cast<std::uint32_t>(i) + 0x00AB'CD00u + static_cast<std::uint32_t>(i);
 

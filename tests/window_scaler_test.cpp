@@ -10,13 +10,13 @@
 namespace {
 
 using hosts::ScaleFilter;
-using hosts::window::blend;
-using hosts::window::nearest_taps;
-using hosts::window::PictureScaler;
-using hosts::window::Rect;
-using hosts::window::sharp_taps;
-using hosts::window::Size;
-using hosts::window::Tap;
+using hosts::picture::blend;
+using hosts::picture::nearest_taps;
+using hosts::picture::PictureScaler;
+using hosts::picture::Rect;
+using hosts::picture::sharp_taps;
+using hosts::picture::Size;
+using hosts::picture::Tap;
 
 TEST(WindowScaler, SharpTapsAtWholeFactorsAreNearestNeighbour)
 {
@@ -105,7 +105,7 @@ protected:
                 (*raster)[static_cast<std::size_t>(y * display::raster_width + x)]
                     = static_cast<std::uint8_t>((x / 3 + y * 5) % 16);
         }
-        colours = hosts::window::argb_colour_table(display::default_palette);
+        colours = hosts::picture::argb_colour_table(display::default_palette);
     }
 
     std::uint32_t raster_colour(int x, int y) const
@@ -130,7 +130,7 @@ protected:
     }
 
     std::unique_ptr<display::Raster> raster;
-    hosts::window::ColourTable colours {};
+    hosts::picture::ColourTable colours {};
     std::size_t row_words = 0;
 };
 
@@ -224,7 +224,7 @@ TEST_F(WindowScalerDraw, CrtDimsTheLastLineOfEachRasterLineAndNothingAcross)
         SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height));
         auto const sharp = draw(c.size, ScaleFilter::sharp);
         auto const crt = draw(c.size, ScaleFilter::crt);
-        auto const light = hosts::window::scan_line_light(display::raster_height, c.size.height, c.factor);
+        auto const light = hosts::picture::scan_line_light(display::raster_height, c.size.height, c.factor);
         int dimmed = 0;
         for (int y = 0; y < c.size.height; ++y) {
             std::uint32_t const line_light = light[static_cast<std::size_t>(y)];
@@ -233,7 +233,7 @@ TEST_F(WindowScalerDraw, CrtDimsTheLastLineOfEachRasterLineAndNothingAcross)
             // the same across the line, so nothing is smeared sideways.
             for (int x = 0; x < c.size.width; ++x) {
                 std::size_t const at = static_cast<std::size_t>(y) * row_words + static_cast<std::size_t>(x);
-                ASSERT_EQ(crt[at], line_light < 256 ? hosts::window::dim(sharp[at], line_light) : sharp[at])
+                ASSERT_EQ(crt[at], line_light < 256 ? hosts::picture::dim(sharp[at], line_light) : sharp[at])
                     << "x " << x << " y " << y;
             }
         }
@@ -243,7 +243,7 @@ TEST_F(WindowScalerDraw, CrtDimsTheLastLineOfEachRasterLineAndNothingAcross)
             // An exact factor: the last of every group, at the dimmed brightness.
             for (int y = 0; y < c.size.height; ++y)
                 EXPECT_EQ(light[static_cast<std::size_t>(y)],
-                    y % c.factor == c.factor - 1 ? hosts::window::dimmed_scan_line : 256u)
+                    y % c.factor == c.factor - 1 ? hosts::picture::dimmed_scan_line : 256u)
                     << "y " << y;
         } else {
             // Past an exact factor the last step blends them; about one line in `factor`.

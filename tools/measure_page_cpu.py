@@ -1,17 +1,22 @@
 #!/usr/bin/python3
-"""What the web page costs the browser, against a minimal page.
+"""What the web page costs the browser, against minimal pages.
 
-    measure_page_cpu.py --page DIR [--sizes 1400x1100,2800x2200] [--rounds 3] [--seconds 20] [--raster-size]
+    measure_page_cpu.py --page DIR [--sizes 1400x1100,2800x2200] [--rounds 3] [--seconds 20]
 
 Headless Chromium with software compositing shows, at each window size, in
-turn: a minimal page (a 640x350 canvas stretched to the 4:3 picture by the
-compositor, a few pixels of it changed every animation frame; with
---raster-size left at 640x350 at the top left), then the
-intro at its default pace. For each it adds up the processor time of the
-browser's renderer and GPU processes (utime + stime from /proc) over the
-given seconds, after a few seconds to settle, and prints the intro's time
-over the minimal page's, round by round. A measurement, not a test: its
-numbers depend on the machine and its load.
+turn, round by round, four pages that each change a few pixels every
+animation frame:
+- raster: a minimal page with a 640x350 canvas left at 640x350;
+- stretched: the same canvas stretched by the compositor to the 4:3 picture;
+- device: a canvas of the 4:3 picture's size in device pixels, not
+  stretched: what any page costs that shows the picture in the screen's own
+  pixels, before it draws anything of its own;
+- intro: the intro at its default pace.
+For each it adds up the processor time of the browser's renderer and GPU
+processes (utime + stime from /proc) over the given seconds, after a few
+seconds to settle, and prints the times (renderer + GPU) and the intro's
+time over each minimal page's. A measurement, not a test: its numbers
+depend on the machine and its load.
 """
 
 import argparse
@@ -27,12 +32,14 @@ from selenium.webdriver.chrome.service import Service
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import serve_page  # noqa: E402
 
+# MODE is "raster", "stretched" or "device".
 MINIMAL_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><link rel="icon" href="data:,">
 <style>html, body { margin: 0; height: 100%; overflow: hidden; background: #000; }
 canvas { position: absolute; }</style></head>
 <body><canvas id="c" width="640" height="350"></canvas>
 <script>
+const mode = 'MODE';
 const canvas = document.getElementById('c');
 const context = canvas.getContext('2d', { alpha: false });
 function layOut() {
@@ -40,22 +47,28 @@ function layOut() {
     const width = Math.min(w, Math.round(h * 4 / 3)), height = Math.round(width * 3 / 4);
     Object.assign(canvas.style, { left: (w - width) / 2 + 'px', top: (h - height) / 2 + 'px',
                                   width: width + 'px', height: height + 'px' });
+    if (mode === 'device') {
+        canvas.width = Math.round(width * devicePixelRatio);
+        canvas.height = Math.round(height * devicePixelRatio);
+    }
 }
-addEventListener('resize', layOut);
-if (!RASTER_SIZE)
+if (mode !== 'raster') {
+    addEventListener('resize', layOut);
     layOut();
+}
 let seed = 1;
 function random(n) { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; }
 function frame() {
     for (let i = 0; i < 4; ++i) {
         context.fillStyle = i < 2 ? '#000' : '#fff';
-        context.fillRect(random(640), random(350), 1, 1);
+        context.fillRect(random(canvas.width), random(canvas.height), 1, 1);
     }
     requestAnimationFrame(frame);
 }
 requestAnimationFrame(frame);
 </script></body></html>
 """
+MINIMAL_MODES = ("raster", "stretched", "device")
 
 
 def start_browser(width, height, profile):
@@ -89,7 +102,7 @@ def children():
 
 
 def renderer_and_gpu(root):
-    """The renderer and GPU processes among the descendants of `root`."""
+    """(pid, "renderer" or "gpu") of those processes among the descendants of `root`."""
     tree = children()
     found, pending = [], [root]
     while pending:
@@ -101,30 +114,39 @@ def renderer_and_gpu(root):
                 command = f.read().replace(b"\0", b" ")
         except OSError:
             continue
-        if b" --type=renderer " in command or b" --type=gpu-process " in command:
-            found.append(pid)
+        if b" --type=renderer " in command:
+            found.append((pid, "renderer"))
+        elif b" --type=gpu-process " in command:
+            found.append((pid, "gpu"))
     return found
 
 
 def cpu_ticks(pids):
-    total = 0
+    """{pid: utime + stime} of each process still there."""
+    ticks = {}
     for pid in pids:
         try:
             with open(f"/proc/{pid}/stat") as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
+            ticks[pid] = int(fields[11]) + int(fields[12])
         except OSError:
             pass
-    return total
+    return ticks
 
 
 def measure(driver, root, url, settle, seconds):
+    """(renderer seconds, GPU seconds) of processor time while `url` shows."""
     driver.get(url)
     time.sleep(settle)
-    pids = renderer_and_gpu(root)
-    before = cpu_ticks(pids)
+    kinds = dict(renderer_and_gpu(root))
+    before = cpu_ticks(kinds)
     time.sleep(seconds)
-    return (cpu_ticks(pids) - before) / os.sysconf("SC_CLK_TCK")
+    after = cpu_ticks(kinds)
+    spent = {"renderer": 0, "gpu": 0}
+    for pid, ticks in after.items():
+        spent[kinds[pid]] += ticks - before.get(pid, ticks)
+    tick = os.sysconf("SC_CLK_TCK")
+    return spent["renderer"] / tick, spent["gpu"] / tick
 
 
 def serve(directory):
@@ -140,25 +162,31 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--settle", type=float, default=3)
-    parser.add_argument("--raster-size", action="store_true",
-                        help="the minimal page's canvas at 640x350, not stretched to the picture")
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="bbs-intro-minimal-") as minimal, \
             tempfile.TemporaryDirectory(prefix="bbs-intro-chromium-") as profile:
-        with open(os.path.join(minimal, "index.html"), "w", encoding="utf-8") as f:
-            f.write(MINIMAL_PAGE.replace("RASTER_SIZE", "true" if arguments.raster_size else "false"))
+        for mode in MINIMAL_MODES:
+            os.makedirs(os.path.join(minimal, mode))
+            with open(os.path.join(minimal, mode, "index.html"), "w", encoding="utf-8") as f:
+                f.write(MINIMAL_PAGE.replace("MODE", mode))
         intro_server, intro_url = serve(arguments.page)
         minimal_server, minimal_url = serve(minimal)
+        pages = [(mode, f"{minimal_url}{mode}/") for mode in MINIMAL_MODES] + [("intro", intro_url)]
         try:
             for size in arguments.sizes.split(","):
                 width, height = (int(v) for v in size.split("x"))
                 driver, root = start_browser(width, height, profile)
                 try:
                     for round_number in range(1, arguments.rounds + 1):
-                        base = measure(driver, root, minimal_url, arguments.settle, arguments.seconds)
-                        intro = measure(driver, root, intro_url, arguments.settle, arguments.seconds)
-                        print(f"{size} round {round_number}: minimal page {base:.2f} s, intro {intro:.2f} s "
-                              f"of processor time in {arguments.seconds:g} s: {intro / base:.2f}x", flush=True)
+                        spent = {name: measure(driver, root, url, arguments.settle, arguments.seconds)
+                                 for name, url in pages}
+                        total = {name: sum(times) for name, times in spent.items()}
+                        times = ", ".join(f"{name} {total[name]:.2f} s ({times[0]:.2f} + {times[1]:.2f})"
+                                          for name, times in spent.items())
+                        ratios = ", ".join(f"over {mode} {total['intro'] / total[mode]:.2f}x"
+                                           for mode in MINIMAL_MODES)
+                        print(f"{size} round {round_number}, processor time in {arguments.seconds:g} s "
+                              f"(renderer + GPU): {times}; intro {ratios}", flush=True)
                 finally:
                     driver.quit()
         finally:

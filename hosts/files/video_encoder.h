@@ -15,7 +15,7 @@ namespace hosts {
 struct VideoSettings {
     VideoCodec codec = VideoCodec::h264;
     // Raster size: no scaling. Width and height must be even.
-    window::Size size { display::raster_width, display::raster_height };
+    picture::Size size { display::raster_width, display::raster_height };
     int frames_per_second = 50;
 };
 

@@ -88,12 +88,12 @@ std::string GifRecorder::fail(std::string const& why)
     return m_file.write_failure(why);
 }
 
-GifLayout gif_layout(window::Size size)
+GifLayout gif_layout(picture::Size size)
 {
-    if (size == window::Size { display::raster_width, display::raster_height })
+    if (size == picture::Size { display::raster_width, display::raster_height })
         return {};
-    window::Rect const fitted = window::picture_rect(size, window::picture_shape(AspectMode::four_by_three));
-    window::Size const factors = window::prescale_factors(fitted, {});
+    picture::Rect const fitted = picture::picture_rect(size, picture::picture_shape(AspectMode::four_by_three));
+    picture::Size const factors = picture::prescale_factors(fitted, {});
     int const width = display::raster_width * factors.width;
     int const height = display::raster_height * factors.height;
     return { size, { (size.width - width) / 2, (size.height - height) / 2, width, height }, factors.width,

@@ -68,15 +68,15 @@ private:
 // Where the raster goes in a GIF: the whole canvas, and the picture of the
 // raster scaled by whole factors inside it.
 struct GifLayout {
-    window::Size canvas { display::raster_width, display::raster_height };
-    window::Rect picture { 0, 0, display::raster_width, display::raster_height };
+    picture::Size canvas { display::raster_width, display::raster_height };
+    picture::Rect picture { 0, 0, display::raster_width, display::raster_height };
     int x_factor = 1;
     int y_factor = 1;
 
     friend bool operator==(GifLayout const&, GifLayout const&) = default;
 };
 // The layout for a GIF of `size` (the raster's own size: none).
-GifLayout gif_layout(window::Size size);
+GifLayout gif_layout(picture::Size size);
 
 class GifRecorder {
 public:

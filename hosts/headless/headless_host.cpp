@@ -76,7 +76,7 @@ std::string write_screenshot(std::string const& path, display::GraphicsSurface c
         return write_text_file(path, xbin(surface.pixels(), surface.palette(), sauce_fields(settings, iterations)));
     if (settings.share_size) {
         SharePicture picture;
-        picture.set_up(window::Size { settings.share_size->first, settings.share_size->second }, surface.palette());
+        picture.set_up(picture::Size { settings.share_size->first, settings.share_size->second }, surface.palette());
         std::span<std::uint32_t const> const pixels = picture.draw(surface.pixels());
         return write_png(path, picture.size().width, picture.size().height, pixels);
     }
@@ -95,11 +95,11 @@ template<typename Write> std::string reason_of(std::string const& path, Write&& 
     }
 }
 
-std::optional<window::Size> share_size_of(HeadlessSettings const& settings)
+std::optional<picture::Size> share_size_of(HeadlessSettings const& settings)
 {
     if (!settings.share_size)
         return std::nullopt;
-    return window::Size { settings.share_size->first, settings.share_size->second };
+    return picture::Size { settings.share_size->first, settings.share_size->second };
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ bool HeadlessHost::show_first_picture(
             return m_video.open(m_settings.recording_path, surface.palette(),
                 VideoSettings { .codec = *m_video_codec,
                     .size = share_size_of(m_settings)
-                                .value_or(window::Size { display::raster_width, display::raster_height }),
+                                .value_or(picture::Size { display::raster_width, display::raster_height }),
                     .frames_per_second = static_cast<int>(m_settings.frames_per_second) });
         });
         m_video_frames
@@ -187,7 +187,7 @@ bool HeadlessHost::show_first_picture(
         return m_recorder.open(m_settings.recording_path, surface.palette(),
             GifFrameDelays(m_settings.iterations_per_frame, default_iterations_per_second),
             gif_layout(
-                share_size_of(m_settings).value_or(window::Size { display::raster_width, display::raster_height })));
+                share_size_of(m_settings).value_or(picture::Size { display::raster_width, display::raster_height })));
     });
     // The first frame is the picture the set-up left. A recording that
     // failed ends the run.

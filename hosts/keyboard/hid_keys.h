@@ -11,13 +11,11 @@
 #include <optional>
 #include <utility>
 
-namespace hosts::window {
+namespace keyboard {
 
 inline constexpr int hid_usage_count = 232;
 
 namespace detail {
-
-using keyboard::PhysicalKey;
 
 constexpr std::array<std::optional<PhysicalKey>, hid_usage_count> make_hid_key_table()
 {
@@ -99,11 +97,11 @@ inline constexpr auto hid_key_table = make_hid_key_table();
 
 // The physical key at the position of HID usage `usage`, or nothing for a
 // key the PC keyboard does not have (media and language keys, ...).
-constexpr std::optional<keyboard::PhysicalKey> physical_key_for_hid_usage(int usage)
+constexpr std::optional<PhysicalKey> physical_key_for_hid_usage(int usage)
 {
     if (usage < 0 || usage >= hid_usage_count)
         return std::nullopt;
     return detail::hid_key_table[static_cast<std::size_t>(usage)];
 }
 
-}  // namespace hosts::window
+}  // namespace keyboard

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace hosts::window {
+namespace hosts::picture {
 
 struct Size {
     int width = 0;
@@ -116,4 +116,4 @@ constexpr bool prescale_is_exact(Rect picture, Size factors)
         && picture.height == factors.height * display::raster_height;
 }
 
-}  // namespace hosts::window
+}  // namespace hosts::picture

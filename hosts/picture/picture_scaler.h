@@ -31,7 +31,7 @@
 #include <limits>
 #include <vector>
 
-namespace hosts::window {
+namespace hosts::picture {
 
 // Where one screen pixel on one axis is drawn from: two raster pixels and
 // the weight of the second in 256ths (0: the first alone).
@@ -312,4 +312,4 @@ private:
     bool m_cache_valid = false;
 };
 
-}  // namespace hosts::window
+}  // namespace hosts::picture

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace hosts::window {
+namespace hosts::picture {
 
 using ColourTable = std::array<std::uint32_t, 16>;
 
@@ -48,4 +48,4 @@ inline void expand_raster(
     expand_region(raster, colours, destination, pitch_bytes, display::whole_raster);
 }
 
-}  // namespace hosts::window
+}  // namespace hosts::picture

@@ -20,27 +20,27 @@ namespace hosts {
 
 // The 4:3 share size (--scale 4:3): three lines per raster line, so only
 // the width is smoothed.
-inline constexpr window::Size four_by_three_share_size { 1400, 1050 };
+inline constexpr picture::Size four_by_three_share_size { 1400, 1050 };
 
 class SharePicture {
 public:
     // Prepares for pictures of `size` (raster size: no scaling). Allocates.
-    void set_up(window::Size size, display::Palette const& palette)
+    void set_up(picture::Size size, display::Palette const& palette)
     {
         m_size = size;
-        m_colours = window::argb_colour_table(palette);
+        m_colours = picture::argb_colour_table(palette);
         m_pixels.assign(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), opaque_black);
-        m_scaled = !(size == window::Size { display::raster_width, display::raster_height });
+        m_scaled = !(size == picture::Size { display::raster_width, display::raster_height });
         m_picture = { 0, 0, size.width, size.height };
         if (m_scaled) {
-            m_picture = window::picture_rect(size, window::picture_shape(AspectMode::four_by_three));
+            m_picture = picture::picture_rect(size, picture::picture_shape(AspectMode::four_by_three));
             m_scaler.set_up({ m_picture.width, m_picture.height }, ScaleFilter::sharp);
         }
     }
 
-    window::Size size() const { return m_size; }
+    picture::Size size() const { return m_size; }
     // Where the raster's picture lies in it; the rest stays black.
-    window::Rect picture() const { return m_picture; }
+    picture::Rect picture() const { return m_picture; }
 
     // The picture of `raster`: size().height rows of size().width
     // 0xAARRGGBB words.
@@ -52,18 +52,18 @@ public:
                 + static_cast<std::size_t>(m_picture.x);
             m_scaler.draw(raster, m_colours, m_pixels.data() + start, pitch);
         } else
-            window::expand_raster(raster, m_colours, m_pixels.data(), pitch);
+            picture::expand_raster(raster, m_colours, m_pixels.data(), pitch);
         return m_pixels;
     }
 
 private:
     static constexpr std::uint32_t opaque_black = 0xFF00'0000u;
 
-    window::Size m_size {};
-    window::Rect m_picture {};
-    window::ColourTable m_colours {};
+    picture::Size m_size {};
+    picture::Rect m_picture {};
+    picture::ColourTable m_colours {};
     bool m_scaled = false;
-    window::PictureScaler m_scaler;
+    picture::PictureScaler m_scaler;
     std::vector<std::uint32_t> m_pixels;
 };
 

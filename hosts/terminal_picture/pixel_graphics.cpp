@@ -57,9 +57,9 @@ GraphicsLayout graphics_layout(int columns, int rows, int cell_width, int cell_h
     // In a wide type: a terminal may claim any size.
     std::int64_t const area_width = std::int64_t { columns } * cell_width;
     std::int64_t const area_height = std::int64_t { rows - 1 } * cell_height;
-    window::Size const bounds { static_cast<int>(std::min<std::int64_t>(area_width, largest_picture_side)),
+    picture::Size const bounds { static_cast<int>(std::min<std::int64_t>(area_width, largest_picture_side)),
         static_cast<int>(std::min<std::int64_t>(area_height, largest_picture_side)) };
-    window::Rect const picture = window::picture_rect(bounds, window::picture_shape(AspectMode::four_by_three));
+    picture::Rect const picture = picture::picture_rect(bounds, picture::picture_shape(AspectMode::four_by_three));
     if (picture.width <= 0 || picture.height <= 0)
         return {};
     // Centred in the whole area, on whole cells.
@@ -95,7 +95,7 @@ void append_base64(std::string& out, std::uint8_t const* bytes, std::size_t size
 GraphicsWriter::GraphicsWriter(GraphicsProtocol protocol, display::Palette const& palette)
     : m_protocol(protocol)
     , m_palette(palette)
-    , m_colours(window::argb_colour_table(palette))
+    , m_colours(picture::argb_colour_table(palette))
 {
 }
 
@@ -128,15 +128,15 @@ void GraphicsWriter::set_terminal_size(int columns, int rows, int cell_width, in
         return;
     }
     if (smooth()) {
-        window::Size const factors = window::prescale_factors({ 0, 0, width, height }, {});
-        m_column_taps = window::sharp_taps(display::raster_width, width, factors.width);
-        m_row_taps = window::sharp_taps(display::raster_height, height, factors.height);
+        picture::Size const factors = picture::prescale_factors({ 0, 0, width, height }, {});
+        m_column_taps = picture::sharp_taps(display::raster_width, width, factors.width);
+        m_row_taps = picture::sharp_taps(display::raster_height, height, factors.height);
         m_scaler.set_up({ width, height }, ScaleFilter::sharp);
         m_rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
         m_numbers.clear();
     } else {
-        m_column_taps = window::nearest_taps(display::raster_width, width);
-        m_row_taps = window::nearest_taps(display::raster_height, height);
+        m_column_taps = picture::nearest_taps(display::raster_width, width);
+        m_row_taps = picture::nearest_taps(display::raster_height, height);
         m_numbers.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
         m_rgb.clear();
     }
@@ -169,7 +169,7 @@ std::vector<Band> GraphicsWriter::changed_bands(display::Raster const& raster) c
         int const bottom = std::min(height, top + m_cell_height);
         std::bitset<display::raster_width> columns;
         for (int line = top; line < bottom; ++line) {
-            window::Tap const tap = m_row_taps[static_cast<std::size_t>(line)];
+            picture::Tap const tap = m_row_taps[static_cast<std::size_t>(line)];
             columns |= changed[tap.first] | changed[tap.second];
         }
         if (columns.none())
@@ -177,7 +177,7 @@ std::vector<Band> GraphicsWriter::changed_bands(display::Raster const& raster) c
         // The cells of the picture columns drawn from a changed raster column.
         std::fill(cells.begin(), cells.end(), false);
         for (int x = 0; x < width; ++x) {
-            window::Tap const tap = m_column_taps[static_cast<std::size_t>(x)];
+            picture::Tap const tap = m_column_taps[static_cast<std::size_t>(x)];
             if (columns[tap.first] || columns[tap.second])
                 cells[static_cast<std::size_t>(x / m_cell_width)] = true;
         }

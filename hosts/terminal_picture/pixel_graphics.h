@@ -125,7 +125,7 @@ private:
 
     GraphicsProtocol m_protocol;
     display::Palette m_palette;
-    window::ColourTable m_colours;
+    picture::ColourTable m_colours;
     GraphicsLayout m_layout;
     int m_columns = 0;
     int m_rows = 0;
@@ -133,9 +133,9 @@ private:
     int m_cell_height = 0;
     // Which raster column and row each picture pixel comes from: the two
     // taps of each (the same one for nearest neighbour).
-    std::vector<window::Tap> m_column_taps;
-    std::vector<window::Tap> m_row_taps;
-    window::PictureScaler m_scaler;
+    std::vector<picture::Tap> m_column_taps;
+    std::vector<picture::Tap> m_row_taps;
+    picture::PictureScaler m_scaler;
     std::vector<std::uint8_t> m_numbers;
     std::vector<std::uint32_t> m_rgb;
     display::Raster m_shown {};

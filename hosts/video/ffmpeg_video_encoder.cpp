@@ -202,7 +202,7 @@ std::string FfmpegVideoEncoder::open(
         return fail("out of memory");
 
     int const fps = settings.frames_per_second;
-    AVRational const sample_aspect = settings.size == window::Size { display::raster_width, display::raster_height }
+    AVRational const sample_aspect = settings.size == picture::Size { display::raster_width, display::raster_height }
         ? AVRational { 35, 48 }
         : AVRational { 1, 1 };
     e.codec->width = settings.size.width;

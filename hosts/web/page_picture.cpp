@@ -70,7 +70,7 @@ void PagePicture::update(display::Raster const& raster, ColourTable const& colou
                 static_cast<std::int16_t>(raster_rect.y),
                 static_cast<std::int16_t>(raster_rect.x + raster_rect.width - 1),
                 static_cast<std::int16_t>(raster_rect.y + raster_rect.height - 1) };
-            window::expand_region(raster, colours,
+            picture::expand_region(raster, colours,
                 m_raster_rgba.data() + static_cast<std::size_t>(y) * display::raster_width
                     + static_cast<std::size_t>(x),
                 display::raster_width * sizeof(std::uint32_t), changed_pixels);

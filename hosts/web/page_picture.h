@@ -30,9 +30,9 @@
 
 namespace hosts::web {
 
-using window::ColourTable;
-using window::Rect;
-using window::Size;
+using picture::ColourTable;
+using picture::Rect;
+using picture::Size;
 
 // The palette as RGBA bytes.
 ColourTable rgba_colour_table(display::Palette const& palette);
@@ -68,7 +68,7 @@ public:
 
 private:
     Size m_size {};
-    window::PictureScaler m_scaler;
+    picture::PictureScaler m_scaler;
     std::vector<std::uint32_t> m_raster_rgba;
     std::vector<std::uint32_t> m_screen_rgba;
     display::Raster m_last {};

@@ -27,7 +27,7 @@ using hosts::web::PageState;
 using hosts::web::WebSession;
 
 // The largest canvas a browser makes; the whole-number prescale stays within it.
-constexpr hosts::window::Size largest_canvas { 16384, 16384 };
+constexpr hosts::picture::Size largest_canvas { 16384, 16384 };
 
 struct Page {
     std::unique_ptr<WebSession> session;
@@ -36,7 +36,7 @@ struct Page {
     hosts::web::PagePicture picture;
     std::array<int, 4> layout {};
     // Print Screen's picture, made when asked for.
-    hosts::window::PictureScaler share_scaler;
+    hosts::picture::PictureScaler share_scaler;
     std::vector<std::uint32_t> share_pixels;
 };
 
@@ -172,7 +172,7 @@ EMSCRIPTEN_KEEPALIVE int web_raster_rect_count()
     return static_cast<int>(page().picture.changed_raster_rects().size());
 }
 
-EMSCRIPTEN_KEEPALIVE hosts::window::Rect const* web_raster_rects()
+EMSCRIPTEN_KEEPALIVE hosts::picture::Rect const* web_raster_rects()
 {
     return page().picture.changed_raster_rects().data();
 }
@@ -182,7 +182,7 @@ EMSCRIPTEN_KEEPALIVE int web_screen_rect_count()
     return static_cast<int>(page().picture.changed_screen_rects().size());
 }
 
-EMSCRIPTEN_KEEPALIVE hosts::window::Rect const* web_screen_rects()
+EMSCRIPTEN_KEEPALIVE hosts::picture::Rect const* web_screen_rects()
 {
     return page().picture.changed_screen_rects().data();
 }
@@ -249,7 +249,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t const* web_share_picture()
     WebSession const* session = page().session.get();
     if (!session || !session->picture_ready())
         return nullptr;
-    constexpr hosts::window::Size size { 1400, 1050 };
+    constexpr hosts::picture::Size size { 1400, 1050 };
     Page& the_page = page();
     if (the_page.share_scaler.size() != size) {
         the_page.share_scaler.set_up(size, hosts::ScaleFilter::sharp);
@@ -272,7 +272,7 @@ EMSCRIPTEN_KEEPALIVE void web_click(double timestamp)
 // screen picture takes that size and is drawn whole at the next update.
 EMSCRIPTEN_KEEPALIVE int const* web_layout(int width, int height)
 {
-    using namespace hosts::window;
+    using namespace hosts::picture;
     Rect const placed = picture_rect({ width, height }, picture_shape(hosts::AspectMode::four_by_three));
     WebSession const* session = page().session.get();
     bool const crt = session && session->settings().crt;

@@ -26,7 +26,7 @@ static_assert(SDL_SCANCODE_PRINTSCREEN == 70 && SDL_SCANCODE_UP == 82 && SDL_SCA
 static_assert(SDL_SCANCODE_KP_ENTER == 88 && SDL_SCANCODE_KP_1 == 89 && SDL_SCANCODE_KP_0 == 98);
 static_assert(SDL_SCANCODE_KP_PERIOD == 99 && SDL_SCANCODE_APPLICATION == 101);
 static_assert(SDL_SCANCODE_LCTRL == 224 && SDL_SCANCODE_RGUI == 231);
-static_assert(window::hid_usage_count == SDL_SCANCODE_RGUI + 1);
+static_assert(keyboard::hid_usage_count == SDL_SCANCODE_RGUI + 1);
 
 keyboard::Modifiers modifiers_of(std::uint16_t mod)
 {
@@ -54,7 +54,7 @@ void WindowHost::toggle_fullscreen()
         && screen.w > 0 && screen.h > 0) {
         // As at the start: made as large as the screen, where the screen
         // is, for want of a window manager that would.
-        Size windowed;
+        picture::Size windowed;
         SDL_GetWindowSize(m_window, &windowed.width, &windowed.height);
         m_windowed_size = windowed;
         SDL_SetWindowPosition(m_window, screen.x, screen.y);
@@ -96,7 +96,7 @@ void WindowHost::handle_key(SDL_KeyboardEvent const& event, intro::KeyQueue& key
             toggle_fullscreen();
         return;
     }
-    auto const key = window::physical_key_for_hid_usage(static_cast<int>(event.keysym.scancode));
+    auto const key = keyboard::physical_key_for_hid_usage(static_cast<int>(event.keysym.scancode));
     if (!key)
         return;
     // Pause and Print Screen act once however long they are held.

@@ -49,7 +49,7 @@ public:
     WindowHost(WindowSettings const& settings, MonotonicClock& clock)
         : m_clock(clock)
         , m_settings(settings)
-        , m_shape(window::picture_shape(settings.aspect))
+        , m_shape(picture::picture_shape(settings.aspect))
     {
         // A window given to draw into keeps the size and state it has.
         if (given_window()) {
@@ -89,7 +89,7 @@ private:
     void shut_down();
     bool create_picture_texture();
     void destroy_textures();
-    Size output_size() const;
+    picture::Size output_size() const;
     bool fit_size_to_screen();
     bool hidden() const;
 
@@ -103,8 +103,8 @@ private:
     void upload(display::GraphicsSurface const& surface);
     // The picture scaled to `picture`'s size or ready to be, with the
     // renderer's scaling, or on the processor.
-    SDL_Texture* scaled_by_renderer(display::GraphicsSurface const& surface, Rect picture);
-    SDL_Texture* scaled_on_processor(display::GraphicsSurface const& surface, Rect picture);
+    SDL_Texture* scaled_by_renderer(display::GraphicsSurface const& surface, picture::Rect picture);
+    SDL_Texture* scaled_on_processor(display::GraphicsSurface const& surface, picture::Rect picture);
     void draw_and_present(display::GraphicsSurface const& surface);
     void present_with_renderer(display::GraphicsSurface const& surface);
     // Scales what changed (everything, when the window needs it) straight
@@ -113,13 +113,13 @@ private:
 
     MonotonicClock& m_clock;
     WindowSettings m_settings;
-    window::PictureShape m_shape;
+    picture::PictureShape m_shape;
     // What the surface changed since the last present.
     display::DirtyRegion m_changes;
     // Drawing into the window's own picture, with no renderer at all.
     bool m_use_window_surface = false;
     SDL_Surface* m_drawn_surface = nullptr;
-    window::ColourTable m_surface_colours {};
+    picture::ColourTable m_surface_colours {};
     std::array<SDL_Rect, display::DirtyRegion::capacity> m_update_rects {};
     bool m_sdl_started = false;
     SDL_Window* m_window = nullptr;
@@ -128,13 +128,13 @@ private:
     SDL_Texture* m_picture = nullptr;
     // The whole-number prescale of the sharp filter, scaled with linear filtering.
     SDL_Texture* m_prescaled = nullptr;
-    Size m_prescaled_factors {};
+    picture::Size m_prescaled_factors {};
     // With a software renderer: the picture scaled on the processor, at
     // its size on the screen.
     bool m_scale_on_processor = false;
     SDL_Texture* m_scaled = nullptr;
-    window::PictureScaler m_scaler;
-    Size m_largest_texture {};
+    picture::PictureScaler m_scaler;
+    picture::Size m_largest_texture {};
     bool m_targets_supported = false;
     bool m_vsync_promised = false;
     Nanoseconds m_refresh_period = window::refresh_period_for(0);
@@ -145,13 +145,13 @@ private:
     bool m_frame_held = false;
     // The display's usable bounds, and the size chosen for them (none when
     // the size was given).
-    Size m_usable {};
-    std::optional<Size> m_chosen_size;
+    picture::Size m_usable {};
+    std::optional<picture::Size> m_chosen_size;
     // Until when the first size may still have to be fitted to the screen.
     std::optional<Clock::time_point> m_fit_until;
     bool m_returning_from_fullscreen = false;
     // The size out of full screen of a window made as large as the screen.
-    std::optional<Size> m_windowed_size;
+    std::optional<picture::Size> m_windowed_size;
 
     // The surface change count of what the textures hold.
     std::optional<std::uint64_t> m_uploaded_count;

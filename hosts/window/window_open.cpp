@@ -215,15 +215,15 @@ bool WindowHost::make_window(std::string& reason)
         return window::x11_follow_window(m_window, reason);
     }
 
-    Size size { 0, 0 };
+    picture::Size size { 0, 0 };
     if (m_settings.size) {
         size = { m_settings.size->first, m_settings.size->second };
     } else {
         SDL_Rect bounds {};
         if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0)
             bounds = { 0, 0, 1400, 1050 };
-        Size const usable { bounds.w, bounds.h };
-        size = window::initial_window_size(usable, m_shape);
+        picture::Size const usable { bounds.w, bounds.h };
+        size = picture::initial_window_size(usable, m_shape);
         m_usable = usable;
         m_chosen_size = size;
     }
@@ -316,9 +316,9 @@ void WindowHost::destroy_textures()
     m_uploaded_count.reset();
 }
 
-Size WindowHost::output_size() const
+picture::Size WindowHost::output_size() const
 {
-    Size size;
+    picture::Size size;
     if (!m_renderer) {
         SDL_GetWindowSizeInPixels(m_window, &size.width, &size.height);
         return size;
@@ -343,13 +343,13 @@ bool WindowHost::fit_size_to_screen()
     // Full screen, the window's own size waits for its return.
     if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0)
         return false;
-    Size window_size;
+    picture::Size window_size;
     SDL_GetWindowSize(m_window, &window_size.width, &window_size.height);
     // On the way back from full screen the size comes a moment later.
     if (window_size != *m_chosen_size)
         return !m_returning_from_fullscreen;
     m_returning_from_fullscreen = false;
-    Size usable = m_usable;
+    picture::Size usable = m_usable;
     int top = 0;
     int left = 0;
     int bottom = 0;
@@ -360,16 +360,16 @@ bool WindowHost::fit_size_to_screen()
         usable.width -= std::max(0, left) + std::max(0, right);
         usable.height -= std::max(0, top) + std::max(0, bottom);
     }
-    Size const pixels = output_size();
+    picture::Size const pixels = output_size();
     if (window_size.width <= 0 || window_size.height <= 0 || pixels.width <= 0 || pixels.height <= 0)
         return true;
     // Between window units and real pixels, as a fraction.
     auto const convert
         = [](int value, int to, int from) { return static_cast<int>(std::int64_t { value } * to / from); };
-    Size const usable_pixels { convert(usable.width, pixels.width, window_size.width),
+    picture::Size const usable_pixels { convert(usable.width, pixels.width, window_size.width),
         convert(usable.height, pixels.height, window_size.height) };
-    Size const wanted_pixels = window::initial_window_size(usable_pixels, m_shape);
-    Size const wanted { convert(wanted_pixels.width, window_size.width, pixels.width),
+    picture::Size const wanted_pixels = picture::initial_window_size(usable_pixels, m_shape);
+    picture::Size const wanted { convert(wanted_pixels.width, window_size.width, pixels.width),
         convert(wanted_pixels.height, window_size.height, pixels.height) };
     if (wanted != window_size && wanted.width > 0 && wanted.height > 0) {
         SDL_SetWindowSize(m_window, wanted.width, wanted.height);

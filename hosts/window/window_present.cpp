@@ -26,7 +26,7 @@ void WindowHost::upload(display::GraphicsSurface const& surface)
 {
     if (!m_picture || m_uploaded_count == surface.change_count())
         return;
-    window::ColourTable const colours = window::argb_colour_table(surface.palette());
+    picture::ColourTable const colours = picture::argb_colour_table(surface.palette());
     void* pixels = nullptr;
     int pitch = 0;
     // The change list covers what changed since the last picture shown, so
@@ -36,7 +36,7 @@ void WindowHost::upload(display::GraphicsSurface const& surface)
             m_uploaded_count.reset();
             return;
         }
-        window::expand_raster(surface.pixels(), colours, pixels, static_cast<std::size_t>(pitch));
+        picture::expand_raster(surface.pixels(), colours, pixels, static_cast<std::size_t>(pitch));
         SDL_UnlockTexture(m_picture);
     } else {
         // Only the rectangles that changed.
@@ -47,22 +47,22 @@ void WindowHost::upload(display::GraphicsSurface const& surface)
                 m_uploaded_count.reset();
                 return;
             }
-            window::expand_region(surface.pixels(), colours, pixels, static_cast<std::size_t>(pitch), rect);
+            picture::expand_region(surface.pixels(), colours, pixels, static_cast<std::size_t>(pitch), rect);
             SDL_UnlockTexture(m_picture);
         }
     }
     m_uploaded_count = surface.change_count();
 }
 
-SDL_Texture* WindowHost::scaled_by_renderer(display::GraphicsSurface const& surface, Rect picture)
+SDL_Texture* WindowHost::scaled_by_renderer(display::GraphicsSurface const& surface, picture::Rect picture)
 {
     upload(surface);
     if (!m_picture)
         return nullptr;
-    Size const factors = window::prescale_factors(picture, m_largest_texture);
+    picture::Size const factors = picture::prescale_factors(picture, m_largest_texture);
     // The card draws no scan lines: crt is drawn sharp there.
     if (m_settings.filter == ScaleFilter::nearest || !m_targets_supported
-        || window::prescale_is_exact(picture, factors))
+        || picture::prescale_is_exact(picture, factors))
         return m_picture;
     if (m_prescaled && factors != m_prescaled_factors) {
         SDL_DestroyTexture(m_prescaled);
@@ -88,9 +88,9 @@ SDL_Texture* WindowHost::scaled_by_renderer(display::GraphicsSurface const& surf
     return m_prescaled;
 }
 
-SDL_Texture* WindowHost::scaled_on_processor(display::GraphicsSurface const& surface, Rect picture)
+SDL_Texture* WindowHost::scaled_on_processor(display::GraphicsSurface const& surface, picture::Rect picture)
 {
-    Size const size { picture.width, picture.height };
+    picture::Size const size { picture.width, picture.height };
     if (!m_scaled || m_scaler.size() != size) {
         if (m_scaled)
             SDL_DestroyTexture(m_scaled);
@@ -112,7 +112,7 @@ SDL_Texture* WindowHost::scaled_on_processor(display::GraphicsSurface const& sur
         if (SDL_LockTexture(m_scaled, nullptr, &pixels, &pitch) != 0)
             return nullptr;
         m_scaler.draw(
-            surface.pixels(), window::argb_colour_table(surface.palette()), pixels, static_cast<std::size_t>(pitch));
+            surface.pixels(), picture::argb_colour_table(surface.palette()), pixels, static_cast<std::size_t>(pitch));
         SDL_UnlockTexture(m_scaled);
         m_scaled_count = surface.change_count();
     }
@@ -140,9 +140,9 @@ void WindowHost::present_on_window_surface(display::GraphicsSurface const& surfa
         m_redraw = true;
         return;
     }
-    Size const output { target->w, target->h };
-    Rect const picture = window::picture_rect(output, m_shape);
-    Size const size { picture.width, picture.height };
+    picture::Size const output { target->w, target->h };
+    picture::Rect const picture = picture::picture_rect(output, m_shape);
+    picture::Size const size { picture.width, picture.height };
     bool const whole = m_redraw || m_changes.everything() || target != m_drawn_surface || m_scaler.size() != size;
     m_redraw = false;
     if (target != m_drawn_surface) {
@@ -169,7 +169,7 @@ void WindowHost::present_on_window_surface(display::GraphicsSurface const& surfa
             m_scaler.draw(surface.pixels(), m_surface_colours, origin, pitch);
     } else {
         for (display::PixelRect const rect : m_changes.rectangles()) {
-            Rect const drawn = m_scaler.draw_region(surface.pixels(), m_surface_colours, origin, pitch, rect);
+            picture::Rect const drawn = m_scaler.draw_region(surface.pixels(), m_surface_colours, origin, pitch, rect);
             if (drawn.width > 0 && drawn.height > 0)
                 m_update_rects[static_cast<std::size_t>(count++)]
                     = { picture.x + drawn.x, picture.y + drawn.y, drawn.width, drawn.height };
@@ -187,8 +187,8 @@ void WindowHost::present_on_window_surface(display::GraphicsSurface const& surfa
 void WindowHost::present_with_renderer(display::GraphicsSurface const& surface)
 {
     m_redraw = false;
-    Size const output = output_size();
-    Rect const picture = window::picture_rect(output, m_shape);
+    picture::Size const output = output_size();
+    picture::Rect const picture = picture::picture_rect(output, m_shape);
     SDL_SetRenderTarget(m_renderer, nullptr);
     // Drawn on the processor, a picture that fills the window needs no
     // clearing first.

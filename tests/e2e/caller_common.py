@@ -1,19 +1,22 @@
 """What the tests of the intro for a board's callers share (imported, not a
-test itself): checks counted as they go, the picture as ANSI art read back
-by pyte, the bytes an ANSI-BBS terminal knows, free ports, and a tmux pane
-with a code page 437 terminal in it."""
+test itself; it builds on e2e_common): the picture as ANSI art read
+back by pyte, the bytes an ANSI-BBS terminal knows, telnet's commands and
+size report, free ports, and a tmux pane with a code page 437 terminal in
+it."""
 import os
 import re
-import shutil
 import socket
+import struct
 import subprocess
 import sys
 import time
 
 import pyte
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_common import check  # noqa: E402
+
 PROGRAM = os.path.abspath(sys.argv[1])
-failures = 0
 CREDIT_2 = "tHe FaRoLiX-TeAMZ [WHQ]"
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cp437_relay.py")
 HIGH_BYTES = {0xB3, 0xFA, 0xF9, 0xDF, 0xDC, 0xDD, 0xDE, 0xDB}
@@ -21,33 +24,35 @@ SEQUENCE = re.compile(rb"\x1b\[([0-9;?]*)([\x40-\x7e])")
 # What the picture's cells may hold: ASCII and the code page 437 bytes the
 # letters and the marks for stars and worn letters use.
 ALLOWED = set(chr(c) for c in range(0x20, 0x7F)) | set(bytes(sorted(HIGH_BYTES)).decode("cp437"))
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+BINARY, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
+# What a caller's client answers to the opening: echo and go-ahead taken,
+# binary both ways, the size offered.
+CLIENT_ANSWERS = bytes([IAC, DO, ECHO, IAC, DO, SGA, IAC, DO, BINARY, IAC, WILL, BINARY, IAC, WILL, NAWS])
 
 
-def check(name, condition, detail=""):
-    global failures
-    if condition:
-        print(f"ok: {name}")
-    else:
-        failures += 1
-        print(f"FAIL: {name}{': ' + detail if detail else ''}", file=sys.stderr)
+def naws(columns, rows):
+    """A telnet size report, every 0xFF in it doubled."""
+    body = bytearray()
+    for value in struct.pack(">HH", columns, rows):
+        body.append(value)
+        if value == IAC:
+            body.append(value)
+    return bytes([IAC, SB, NAWS]) + bytes(body) + bytes([IAC, SE])
 
 
-def need(*programs):
-    missing = [p for p in programs if not shutil.which(p) and not os.path.exists(p)]
-    if missing:
-        message = f"missing {' '.join(missing)} (scripts/install-deps installs them)"
-        if os.environ.get("BBS_ALLOW_SKIP"):
-            print(message + ": skipped")
-            sys.exit(77)
-        print(message, file=sys.stderr)
-        sys.exit(1)
+def rows_addressed(data):
+    """The rows the cursor positions in `data` go to."""
+    return [int(m.group(1)) for m in re.finditer(rb"\x1b\[(\d+);\d+H", data)]
 
 
-def faults_in(output):
-    """What in `output` (the client's output after its own lines) an
-    ANSI-BBS terminal would not know: bytes outside the picture's code page
-    437 set, control bytes other than CR and LF, and sequences other than
-    cursor position, SGR, erase in display and line, cursor hide and show."""
+def faults_in(output, line_ends=True, asked_position=False):
+    """What in `output` an ANSI-BBS terminal would not know: bytes outside
+    the picture's code page 437 set, control bytes (but CR and LF where
+    `line_ends`), and sequences other than cursor position, SGR, erase in
+    display and line, cursor hide and show, and the cursor position report
+    where `asked_position` (it is asked for only where the size is not
+    known)."""
     faults = []
     at = 0
     while at < len(output):
@@ -65,12 +70,13 @@ def faults_in(output):
                                                                        for n in numbers))
                      or (final == "J" and parameters in ("", "2"))
                      or (final == "K" and parameters in ("", "0", "1", "2"))
-                     or (final in "hl" and parameters == "?25"))
+                     or (final in "hl" and parameters == "?25")
+                     or (final == "n" and parameters == "6" and asked_position))
             if not known:
                 faults.append(f"sequence {match.group(0)!r}")
             at = match.end()
             continue
-        if (byte < 0x20 and byte not in (0x0D, 0x0A)) or byte == 0x7F:
+        if (byte < 0x20 and not (line_ends and byte in (0x0D, 0x0A))) or byte == 0x7F:
             faults.append(f"control byte {byte:#x}")
         elif byte >= 0x80 and byte not in HIGH_BYTES:
             faults.append(f"byte {byte:#x}")
@@ -84,6 +90,13 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def shown(data, columns, rows):
+    """The pyte screen of that size after `data`, read as code page 437."""
+    screen = pyte.Screen(columns, rows)
+    pyte.Stream(screen).feed(data.decode("cp437"))
+    return screen
+
+
 def ansi_art(iterations, work):
     """The grid's 43 rows of text as the ANSI art of the picture at `iterations`."""
     path = os.path.join(work, f"picture-{iterations}.ans")
@@ -91,9 +104,8 @@ def ansi_art(iterations, work):
                    check=True, timeout=120)
     with open(path, "rb") as file:
         data = file.read()
-    screen = pyte.Screen(80, 44)
-    pyte.Stream(screen).feed(data[:data.index(b"\x1a")].decode("cp437"))
-    return screen.display[:43]
+    # One line more than the grid: the last row's CR LF scrolls nothing away.
+    return shown(data[:data.index(b"\x1a")], 80, 44).display[:43]
 
 
 class CallerPane:
@@ -156,7 +168,3 @@ def key_ends(name, pane):
     while time.monotonic() < deadline and pane.alive():
         time.sleep(0.1)
     check(f"{name}: a key ends the run and the connection closes (the client exits)", not pane.alive())
-
-
-def finish():
-    sys.exit(1 if failures else 0)

@@ -15,11 +15,8 @@ end that comes from one that never does, never how fast.
 import atexit
 import fcntl
 import os
-import re
-import select
 import shutil
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -27,25 +24,13 @@ import termios
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from caller_common import faults_in  # noqa: E402
+from caller_common import CLIENT_ANSWERS, IAC, PROGRAM, WILL, faults_in, naws, rows_addressed  # noqa: E402
+from e2e_common import check, finish, read_for, set_size  # noqa: E402
 
-PROGRAM = sys.argv[1]
-IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-CLIENT_ANSWERS = bytes([IAC, DO, 1, IAC, DO, 3, IAC, DO, 0, IAC, WILL, 0, IAC, WILL, 31])
 BOARD_ENV = {"TERM": "xterm", "LANG": "C.UTF-8"}
 END_WAIT = 20
-failures = 0
 scratch = tempfile.mkdtemp(prefix="bbs-door-")
 atexit.register(shutil.rmtree, scratch, True)
-
-
-def check(name, condition, detail=""):
-    global failures
-    if condition:
-        print(f"ok: {name}")
-    else:
-        failures += 1
-        print(f"FAIL: {name}{': ' + detail if detail else ''}", file=sys.stderr)
 
 
 def drop_file(comm, handle, minutes=45, emulation=1, node=1, name="door32.sys", lines=None):
@@ -58,33 +43,6 @@ def drop_file(comm, handle, minutes=45, emulation=1, node=1, name="door32.sys", 
     return path
 
 
-def naws(columns, rows):
-    return bytes([IAC, SB, 31]) + struct.pack(">HH", columns, rows) + bytes([IAC, SE])
-
-
-def read_available(descriptor, seconds, until=None):
-    got = bytearray()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if until and until(bytes(got)):
-            break
-        ready, _, _ = select.select([descriptor], [], [], 0.1)
-        if not ready:
-            continue
-        try:
-            chunk = os.read(descriptor, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        got += chunk
-    return bytes(got)
-
-
-def rows_addressed(data):
-    return [int(m.group(1)) for m in re.finditer(rb"\x1b\[(\d+);\d+H", data)]
-
-
 def clean_end(data):
     tail = data[-80:]
     return b"\x1b[0m" in tail and b"\x1b[?25h" in tail and b"\x1b[2J" in tail
@@ -95,7 +53,7 @@ class Pty:
 
     def __init__(self, rows=25):
         self.master, self.follower = os.openpty()
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
+        set_size(self.master, rows, 80)
         self.before = termios.tcgetattr(self.follower)
 
     def close(self):
@@ -109,7 +67,7 @@ def run_on_pty(comm, handle, what, rows=25):
     process = subprocess.Popen([PROGRAM, "--door", path, "--start-at", "4000", "--speed", "0"], stdin=pty.follower,
                                stdout=pty.follower, stderr=subprocess.PIPE, env=BOARD_ENV, start_new_session=True)
     try:
-        shown = read_available(pty.master, 10, lambda d: len(rows_addressed(d)) > 20)
+        shown = read_for(pty.master, 10, lambda d: len(rows_addressed(d)) > 20)
         rows = rows_addressed(shown)
         check(f"{what}: the picture on standard output", len(rows) > 20)
         check(f"{what}: the picture fits the 25 rows", rows and max(rows) <= 25, f"rows {sorted(set(rows))}")
@@ -119,7 +77,7 @@ def run_on_pty(comm, handle, what, rows=25):
         os.write(pty.master, b"k")
         status = process.wait(END_WAIT)
         check(f"{what}: a key ends the run with status 0", status == 0, f"status {status}")
-        rest = shown + read_available(pty.master, 2)
+        rest = shown + read_for(pty.master, 2)
         check(f"{what}: the caller's screen is left clean", clean_end(rest), repr(rest[-80:]))
         check(f"{what}: the terminal's modes are given back", termios.tcgetattr(pty.follower) == pty.before)
     finally:
@@ -152,12 +110,12 @@ def socket_handle():
         opening = board_end.recv(15)
         check("socket handle: telnet on the handle", opening.startswith(bytes([IAC, WILL, 1])), repr(opening))
         board_end.sendall(CLIENT_ANSWERS + naws(80, 25))
-        shown = read_available(board_end.fileno(), 10, lambda d: len(rows_addressed(d)) > 20)
+        shown = read_for(board_end.fileno(), 10, lambda d: len(rows_addressed(d)) > 20)
         check("socket handle: the picture comes on the socket", len(rows_addressed(shown)) > 20)
         board_end.sendall(b"\r\0")
         status = process.wait(END_WAIT)
         check("socket handle: a key ends the run with status 0", status == 0, f"status {status}")
-        rest = shown + read_available(board_end.fileno(), 1)
+        rest = shown + read_for(board_end.fileno(), 1)
         check("socket handle: the caller's screen is left clean", clean_end(rest), repr(rest[-80:]))
         check("socket handle: its flags as they were", fcntl.fcntl(door_end.fileno(), fcntl.F_GETFL) == flags_before)
         # The board goes on with the same caller on the same socket.
@@ -187,7 +145,7 @@ def serial_line():
                                start_new_session=True)
     os.close(devnull)
     try:
-        shown = read_available(line.master, 10, lambda d: len(rows_addressed(d)) > 20)
+        shown = read_for(line.master, 10, lambda d: len(rows_addressed(d)) > 20)
         check("serial line: the picture on the line", len(rows_addressed(shown)) > 20)
         check("serial line: raw bytes, no telnet, code page 437", not faults_in(shown), "; ".join(faults_in(shown)[:5]))
         os.write(line.master, b" ")
@@ -210,7 +168,7 @@ def one_minute_left():
     process = subprocess.Popen([PROGRAM, "--door", path], stdin=pty.follower, stdout=pty.follower,
                                stderr=subprocess.DEVNULL, env=env, start_new_session=True)
     try:
-        read_available(pty.master, 1)
+        read_for(pty.master, 1)
         status = process.wait(END_WAIT)
         elapsed = time.monotonic() - start
         check("one minute left: the run ends by itself with status 0", status == 0, f"status {status}")
@@ -232,7 +190,7 @@ def ascii_only():
         process = subprocess.Popen([PROGRAM, "--door", path, "--banner", "ASCII \u2502 CALLERS"], stdin=pty.follower,
                                    stdout=pty.follower, stderr=subprocess.PIPE, env=env, start_new_session=True)
         try:
-            shown = read_available(pty.master, 5, lambda d: b"CALLERS" in d)
+            shown = read_for(pty.master, 5, lambda d: b"CALLERS" in d)
             check(f"emulation 0 ({how}): the banner as plain text", b"ASCII | CALLERS" in shown, repr(shown[:200]))
             check(f"emulation 0 ({how}): no escape sequence and 7-bit only",
                   b"\x1b" not in shown and all(b < 0x80 for b in shown), repr(shown[:200]))
@@ -268,7 +226,7 @@ def malformed():
             process.kill()
             status = process.wait()
         stderr = process.stderr.read().decode(errors="replace")
-        sent = read_available(pty.master, 0.3)
+        sent = read_for(pty.master, 0.3)
         pty.close()
         check(f"malformed, {what}: status {want_status}", status == want_status, f"status {status}")
         check(f"malformed, {what}: one line FILE:LINE: reason", stderr.count("\n") == 1 and
@@ -286,4 +244,4 @@ serial_line()
 one_minute_left()
 ascii_only()
 malformed()
-sys.exit(1 if failures else 0)
+finish()

@@ -23,7 +23,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from caller_common import PROGRAM, CallerPane, ansi_art, check, check_picture, finish, free_port, key_ends, need  # noqa: E402
+from caller_common import PROGRAM, CallerPane, ansi_art, check_picture, free_port, key_ends  # noqa: E402
+from e2e_common import check, finish, need  # noqa: E402
 
 ITERATIONS = 15000
 

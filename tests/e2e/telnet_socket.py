@@ -12,40 +12,22 @@ The program runs with an empty environment (no PATH, no HOME, no TERM).
 Bounds on time are generous: they tell an end that comes from one that
 never does, never how fast.
 """
-import re
+import os
 import socket
 import struct
 import subprocess
 import sys
 import time
 
-PROGRAM = sys.argv[1]
-IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-BINARY, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from caller_common import (BINARY, CLIENT_ANSWERS, DO, DONT, ECHO, IAC, NAWS, PROGRAM, SB, SE, SGA, TTYPE,  # noqa: E402
+                           WILL, WONT, naws, rows_addressed)
+from e2e_common import check, finish  # noqa: E402
+
 OPENING = bytes([IAC, WILL, ECHO, IAC, WILL, SGA, IAC, WILL, BINARY, IAC, DO, BINARY, IAC, DO, NAWS])
-CLIENT_ANSWERS = bytes([IAC, DO, ECHO, IAC, DO, SGA, IAC, DO, BINARY, IAC, WILL, BINARY, IAC, WILL, NAWS])
 # A banner with code page 437's byte 0xFF (the no-break space) in it.
 BANNER = "BBS\u00a0DOOR\u00a0TEST"
 END_WAIT = 20
-failures = 0
-
-
-def check(name, condition, detail=""):
-    global failures
-    if condition:
-        print(f"ok: {name}")
-    else:
-        failures += 1
-        print(f"FAIL: {name}{': ' + detail if detail else ''}", file=sys.stderr)
-
-
-def naws(columns, rows):
-    body = bytearray()
-    for value in struct.pack(">HH", columns, rows):
-        body.append(value)
-        if value == IAC:
-            body.append(value)
-    return bytes([IAC, SB, NAWS]) + bytes(body) + bytes([IAC, SE])
 
 
 def telnet_parse(stream):
@@ -75,10 +57,6 @@ def telnet_parse(stream):
             faults.append(f"IAC {verb} at {i}")
             i += 2
     return bytes(data), commands, faults
-
-
-def rows_addressed(data):
-    return [int(m.group(1)) for m in re.finditer(rb"\x1b\[(\d+);\d+H", data)]
 
 
 class Caller:
@@ -293,4 +271,4 @@ commands_are_not_keys()
 never_reads()
 hang_up_mid_frame()
 floods()
-sys.exit(1 if failures else 0)
+finish()

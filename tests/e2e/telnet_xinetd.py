@@ -21,17 +21,15 @@ does. Prints the memory each of the 50 programs took at most.
 import os
 import shutil
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from caller_common import PROGRAM, CallerPane, ansi_art, check, check_picture, finish, free_port, key_ends, need  # noqa: E402
+from caller_common import CLIENT_ANSWERS, PROGRAM, CallerPane, ansi_art, check_picture, free_port, key_ends, naws  # noqa: E402
+from e2e_common import check, finish, need  # noqa: E402
 
-IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-CLIENT_ANSWERS = bytes([IAC, DO, 1, IAC, DO, 3, IAC, DO, 0, IAC, WILL, 0, IAC, WILL, 31])
 CALLERS = 50
 # Each program's memory at most, in KiB: the picture and the connection's
 # buffers are a few MiB (some 14 MiB with the sanitizers); a picture or a
@@ -154,10 +152,6 @@ def telnet_in_tmux(xinetd, work, iterations, picture):
             key_ends(name, pane)
         finally:
             pane.close()
-
-
-def naws(columns, rows):
-    return bytes([IAC, SB, 31]) + struct.pack(">HH", columns, rows) + bytes([IAC, SE])
 
 
 def many_callers(xinetd):

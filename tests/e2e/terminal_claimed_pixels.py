@@ -11,41 +11,16 @@ of each run (a measure, not a verdict: sanitizer builds take more).
 
     terminal_claimed_pixels.py BBS-INTRO
 """
-import fcntl
 import os
-import pty
-import select
-import struct
 import sys
-import termios
 import time
 
-
-def read_for(fd, seconds, until=None):
-    data = b""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        ready, _, _ = select.select([fd], [], [], 0.02)
-        if ready:
-            try:
-                chunk = os.read(fd, 1 << 16)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-            if until and until in data:
-                break
-    return data
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_common import fork_on_pty, read_for, report  # noqa: E402
 
 
 def run_case(binary, name, graphics, rows, columns, xpixel, ypixel, expect_pixels, size=None):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.environ["TERM"] = "xterm-256color"
-        os.environ.pop("TMUX", None)
-        os.execv(binary, [binary, "--terminal", "--graphics", graphics])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, xpixel, ypixel))
+    pid, fd = fork_on_pty(binary, ["--terminal", "--graphics", graphics], rows, columns, xpixel, ypixel)
     failures = []
     # The host asks, waits 100 ms for answers that never come, then draws.
     shown = read_for(fd, 20, until=b"\x1b[c")
@@ -78,12 +53,7 @@ def run_case(binary, name, graphics, rows, columns, xpixel, ypixel, expect_pixel
     os.close(fd)
     if os.waitstatus_to_exitcode(status) != 0:
         failures.append(f"q: status {os.waitstatus_to_exitcode(status)}")
-    peak = usage.ru_maxrss / 1024
-    for failure in failures:
-        print(f"FAIL: {name}: {failure}")
-    if not failures:
-        print(f"ok: {name}: peak memory {peak:.0f} MB")
-    return failures
+    return report(name, failures, f"peak memory {usage.ru_maxrss / 1024:.0f} MB")
 
 
 def main():

@@ -13,96 +13,26 @@ out again; a screen too small shows one line asking for more; a key ends
 the run and leaves the screen cleared. Deadlines are generous: they tell an
 end that comes from one that never does.
 """
-import fcntl
 import os
-import re
 import select
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
-import pyte
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from caller_common import CREDIT_2, PROGRAM, ansi_art, faults_in, shown  # noqa: E402
+from e2e_common import check, failed, session_leader, set_size  # noqa: E402
 
-PROGRAM = sys.argv[1]
 BANNER = "--==>>\xb3NeoN WaSTeLaNDzZ +49-XXXX-XXXXXXXX\xb3<<==--".encode("latin-1").decode("cp437")
 CREDIT_1 = "AsK Ur LoCaL SySop 4 da NuMba     ... DemO bY ZeBo"
-CREDIT_2 = "tHe FaRoLiX-TeAMZ [WHQ]"
 GIVE_BACK = b"\x1b[0m\x1b[2J\x1b[1;1H\x1b[?25h"
-# The letters' bytes above 0x7F and the marks for stars and worn letters.
-HIGH_BYTES = {0xB3, 0xFA, 0xF9, 0xDF, 0xDC, 0xDD, 0xDE, 0xDB}
-SEQUENCE = re.compile(rb"\x1b\[([0-9;?]*)([\x40-\x7e])")
-failures = 0
-
-
-def check(name, condition, detail=""):
-    global failures
-    if condition:
-        print(f"ok: {name}")
-    else:
-        failures += 1
-        print(f"FAIL: {name}{': ' + detail if detail else ''}", file=sys.stderr)
-
-
-def faults_in(output, asked_position=False):
-    """What in `output` an ANSI-BBS terminal would not know; the cursor
-    position report is asked for only where the size is not known."""
-    faults = []
-    at = 0
-    while at < len(output):
-        byte = output[at]
-        if byte == 0x1B:
-            match = SEQUENCE.match(output, at)
-            if not match:
-                faults.append(f"ESC at {at} starts no CSI sequence")
-                at += 1
-                continue
-            parameters, final = match.group(1).decode(), match.group(2).decode()
-            numbers = [int(n) if n else 0 for n in parameters.split(";")] if parameters.strip("0123456789;") == "" else []
-            known = (
-                (final == "H" and "?" not in parameters)
-                or (final == "m" and "?" not in parameters and all(n in (0, 1, 40) or 30 <= n <= 37 for n in numbers))
-                or (final == "J" and parameters in ("", "2"))
-                or (final == "K" and parameters in ("", "0", "1", "2"))
-                or (final in "hl" and parameters == "?25")
-                or (final == "n" and parameters == "6" and asked_position))
-            if not known:
-                faults.append(f"sequence {match.group(0)!r}")
-            at = match.end()
-        elif byte < 0x20 or byte == 0x7F:
-            faults.append(f"control byte {byte:#x}")
-            at += 1
-        elif byte >= 0x80 and byte not in HIGH_BYTES:
-            faults.append(f"byte {byte:#x}")
-            at += 1
-        else:
-            at += 1
-    return faults
-
-
-def shown(stream_bytes, columns, rows):
-    screen = pyte.Screen(columns, rows)
-    stream = pyte.Stream(screen)
-    stream.feed(stream_bytes.decode("cp437"))
-    return screen
 
 
 def window_of(rows):
     """The grid rows (0-based, from, count) a screen of 80 columns shows."""
     shown_rows = min(rows, 43)
     return 43 - shown_rows, shown_rows
-
-
-def ansi_art(iterations, work):
-    path = os.path.join(work, f"picture-{iterations}.ans")
-    subprocess.run([PROGRAM, "--headless", "--iterations", str(iterations), "--screenshot", path, "--quiet"],
-                   check=True, timeout=120)
-    with open(path, "rb") as file:
-        data = file.read()
-    # One line more than the grid: the last row's CR LF scrolls nothing away.
-    return shown(data[:data.index(b"\x1a")], 80, 44).display[:43]
 
 
 class Terminal:
@@ -113,19 +43,14 @@ class Terminal:
         self.master, follower = os.openpty()
         self.resize(columns, rows)
         env = {"PATH": "/usr/bin:/bin", "TERM": "xterm", "LANG": lang}
-
-        def become_session_leader():
-            os.setsid()
-            fcntl.ioctl(1, termios.TIOCSCTTY, 0)
-
         self.process = subprocess.Popen([PROGRAM, "--terminal", *arguments], stdin=follower, stdout=follower,
-                                        stderr=follower, env=env, preexec_fn=become_session_leader, close_fds=True)
+                                        stderr=follower, env=env, preexec_fn=session_leader(), close_fds=True)
         os.close(follower)
         self.output = b""
 
     def resize(self, columns, rows):
         self.columns, self.rows = columns, rows
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        set_size(self.master, rows, columns)
 
     def read_until(self, condition, seconds=20):
         end = time.monotonic() + seconds
@@ -225,7 +150,7 @@ def main(work):
                       and all(line.strip() == "" for line in small[1:]), repr(small[:2]))
             status = terminal.end_with_key()
             check(f"{name}: q ends the run with status 0", status == 0, str(status))
-            faults = faults_in(terminal.output)
+            faults = faults_in(terminal.output, line_ends=False)
             check(f"{name}: only code page 437 in known sequences", not faults, "; ".join(faults[:5]))
             check(f"{name}: no questions asked", b"\x1b[c" not in terminal.output and b"\x1b_" not in terminal.output)
             check(f"{name}: the screen left cleared", terminal.output.endswith(GIVE_BACK),
@@ -248,9 +173,9 @@ def main(work):
         expect_window(name, [line[left:left + 80] for line in screen], picture, rows, columns == 80)
         status = terminal.end_with_key()
         check(f"{name}: q ends the run with status 0", status == 0, str(status))
-        faults = faults_in(terminal.output, asked_position=True)
+        faults = faults_in(terminal.output, line_ends=False, asked_position=True)
         check(f"{name}: only code page 437 in known sequences", not faults, "; ".join(faults[:5]))
-    if failures:
+    if failed():
         sys.exit(1)
     print("PASS")
 

@@ -14,7 +14,6 @@ are generous: they tell an end that comes from one that never does. Every
 wait has one, so a program that stops reading fails a check instead of
 hanging the test.
 """
-import errno
 import fcntl
 import os
 import select
@@ -25,20 +24,12 @@ import sys
 import termios
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_common import check, finish, session_leader, set_size  # noqa: E402
+
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else ""
 GIVE_BACK = b"\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l"
-CANCEL = b"\x18"
 FRAME_START = b"\x1b[?2026h"
-failures = 0
-
-
-def check(name, condition, detail=""):
-    global failures
-    if condition:
-        print(f"ok: {name}")
-    else:
-        failures += 1
-        print(f"FAIL: {name}{': ' + detail if detail else ''}", file=sys.stderr)
 
 
 class Terminal:
@@ -47,7 +38,7 @@ class Terminal:
     def __init__(self, arguments=(), stdin=None, controlling=True, env_changes=None, non_blocking=False,
                  stderr=None):
         self.master, self.follower = os.openpty()
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, bytes([44, 0, 80, 0, 0, 0, 0, 0]))
+        set_size(self.master, 44, 80)
         self.settings_before = termios.tcgetattr(self.follower)
         if non_blocking:
             os.set_blocking(self.follower, False)
@@ -61,15 +52,9 @@ class Terminal:
             else:
                 env[key] = value
         follower = self.follower
-
-        def become_session_leader():
-            os.setsid()
-            if controlling:
-                fcntl.ioctl(1, termios.TIOCSCTTY, 0)
-
         self.process = subprocess.Popen(
             [PROGRAM, "--terminal", *arguments], stdin=follower if stdin is None else stdin, stdout=follower,
-            stderr=follower if stderr is None else stderr, env=env, preexec_fn=become_session_leader,
+            stderr=follower if stderr is None else stderr, env=env, preexec_fn=session_leader(controlling),
             pass_fds=(), close_fds=True)
         self.output = b""
         self.answered = False
@@ -347,4 +332,4 @@ if __name__ == "__main__":
         sys.exit(2)
     for name in sys.argv[2:]:
         CASES[name]()
-    sys.exit(1 if failures else 0)
+    finish()

@@ -13,34 +13,13 @@ same for the answer coming in pieces, as over a slow link: 20-byte packets
 
     terminal_late_answers.py BBS-INTRO
 """
-import fcntl
 import os
-import pty
-import select
-import struct
 import sys
-import termios
 import threading
 import time
 
-
-def read_for(fd, seconds, until=None):
-    data = b""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        ready, _, _ = select.select([fd], [], [], 0.02)
-        if ready:
-            try:
-                chunk = os.read(fd, 1 << 16)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-            if until and until in data:
-                break
-    return data
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_common import fork_on_pty, read_for, report  # noqa: E402
 
 ANSWER = b"\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[6;20;10t\x1b[?62;c"
 
@@ -60,12 +39,7 @@ def in_pieces(size, apart):
 
 
 def run_case(binary, name, answer):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.environ["TERM"] = "xterm-256color"
-        os.environ.pop("TMUX", None)
-        os.execv(binary, [binary, "--terminal", "--speed", "0"])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 46, 100, 1000, 920))
+    pid, fd = fork_on_pty(binary, ["--terminal", "--speed", "0"], 46, 100, 1000, 920)
     failures = []
     start = read_for(fd, 5, until=b"\x1b[c")
     if b"\x1b[c" not in start:
@@ -97,11 +71,7 @@ def run_case(binary, name, answer):
         if b"\x1b[<u" not in end or b"\x1b_Ga=d,d=A" not in end:
             failures.append("the keyboard flags or the images were not given back")
     os.close(fd)
-    for failure in failures:
-        print(f"FAIL: {name}: {failure}")
-    if not failures:
-        print(f"ok: {name}: taken up, not read as keys")
-    return failures
+    return report(name, failures, "taken up, not read as keys")
 
 
 def main():

@@ -7,29 +7,15 @@ time from each to the end (not a verdict: the deadline is generous).
 
     terminal_start_batch.py BBS-INTRO
 """
-import fcntl
 import os
-import pty
-import select
 import signal
-import struct
 import sys
-import termios
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_common import fork_on_pty, read_for  # noqa: E402
+
 DEADLINE = 20.0
-
-
-def drain(fd, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        ready, _, _ = select.select([fd], [], [], 0.02)
-        if ready:
-            try:
-                if not os.read(fd, 1 << 16):
-                    return
-            except OSError:
-                return
 
 
 def wait_for_end(pid, fd, deadline):
@@ -37,19 +23,14 @@ def wait_for_end(pid, fd, deadline):
         done, status = os.waitpid(pid, os.WNOHANG)
         if done:
             return status
-        drain(fd, 0.01)
+        read_for(fd, 0.01)
     return None
 
 
 def run_case(binary, name, act, expected):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.environ["TERM"] = "xterm-256color"
-        os.environ.pop("TMUX", None)
-        os.execv(binary, [binary, "--terminal", "--graphics", "cells", "--start-at", "1000000000"])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 44, 80, 0, 0))
+    pid, fd = fork_on_pty(binary, ["--terminal", "--graphics", "cells", "--start-at", "1000000000"], 44, 80)
     # The questions, the wait for their answers, and well into the batch.
-    drain(fd, 1.0)
+    read_for(fd, 1.0)
     done, status = os.waitpid(pid, os.WNOHANG)
     if done:
         os.close(fd)

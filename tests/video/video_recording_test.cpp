@@ -155,7 +155,7 @@ struct VideoFixture : test_support::ScratchDirectory {
     }
 
     // The picture after `iterations` iterations, at `size`.
-    static std::vector<std::uint32_t> expected_picture(std::uint64_t iterations, hosts::window::Size size)
+    static std::vector<std::uint32_t> expected_picture(std::uint64_t iterations, hosts::picture::Size size)
     {
         intro::KeyQueue keys;
         auto driver = std::make_unique<intro::IntroDriver>(intro::KeyboardInput { &keys, nullptr });
@@ -207,8 +207,8 @@ TEST_F(VideoFixture, RecordingsDecodeToTheRightFramesAtTheRightPace)
         std::string const path = record(c.name, settings);
         DecodedVideo const video = decode(path);
         ASSERT_EQ(video.error, "");
-        hosts::window::Size const size
-            = c.size ? hosts::window::Size { c.size->first, c.size->second } : hosts::window::Size { 640, 350 };
+        hosts::picture::Size const size
+            = c.size ? hosts::picture::Size { c.size->first, c.size->second } : hosts::picture::Size { 640, 350 };
         EXPECT_EQ(video.codec, c.codec);
         EXPECT_EQ(video.width, size.width);
         EXPECT_EQ(video.height, size.height);

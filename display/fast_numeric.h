@@ -119,6 +119,85 @@ inline std::int16_t map_axis(double value, AxisMapping const& axis, bool& sure)
     return static_cast<std::int16_t>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(sum)));
 }
 
+// Two doubles side by side, and the same two lanes as bits. Arithmetic on
+// them is double arithmetic lane by lane, each lane rounded on its own as a
+// single operation would round it (GCC's and clang's vector extensions: two
+// SSE2 lanes on x86, NEON on ARM, one lane after the other where the target
+// has no such registers).
+using DoublePair = double __attribute__((vector_size(16)));
+using BitsPair = std::uint64_t __attribute__((vector_size(16)));
+
+// Both axes of the mapping side by side, as map_two_points takes them:
+// lane 0 the x axis, lane 1 the y axis.
+struct PointMapping {
+    DoublePair reference { 0, 0 };
+    DoublePair scale { 1, 1 };
+    DoublePair rounder { offset_rounder(0), offset_rounder(0) };
+};
+
+inline PointMapping point_mapping(AxisMapping const& x, AxisMapping const& y)
+{
+    PointMapping axes;
+    axes.reference = DoublePair { x.reference, y.reference };
+    axes.scale = DoublePair { x.scale, y.scale };
+    axes.rounder = DoublePair { x.rounder, y.rounder };
+    return axes;
+}
+
+// map_axis of two points, (x1, y1) and (x2, y2), each coordinate on its
+// axis: the same operations, two lanes at a time, so the same pixels, and
+// `sure` when all four map_axis calls would be. The two tests become
+// integer ones: the bits of a magnitude order like its value, a NaN's
+// above every finite value's, so |v| < limit exactly when (bits of limit)
+// - 1 - (bits of |v|) keeps its sign bit clear; one sign test for all of
+// them at the end.
+struct TwoPixels {
+    std::int16_t x1 = 0;
+    std::int16_t y1 = 0;
+    std::int16_t x2 = 0;
+    std::int16_t y2 = 0;
+    bool sure = false;
+};
+
+namespace detail {
+
+inline constexpr std::uint64_t magnitude_bits = 0x7FFFFFFFFFFFFFFF;
+inline constexpr std::uint64_t below_range = std::bit_cast<std::uint64_t>(16384.0) - 1;
+inline constexpr std::uint64_t below_reach = std::bit_cast<std::uint64_t>(0.5 - 0x1p-35) - 1;
+
+// One point's lanes: the sums whose low bits hold the pixel, and the
+// tests, negative where one fails.
+struct PointLanes {
+    BitsPair sum;
+    BitsPair tests;
+};
+
+inline PointLanes map_point_lanes(float x, float y, PointMapping const& axes)
+{
+    constexpr BitsPair magnitude { magnitude_bits, magnitude_bits };
+    constexpr BitsPair range { below_range, below_range };
+    constexpr BitsPair reach { below_reach, below_reach };
+    DoublePair const value { x, y };
+    DoublePair const product = (value - axes.reference) * axes.scale;
+    DoublePair const sum = product + axes.rounder;
+    DoublePair const nearest = sum - axes.rounder;
+    BitsPair const product_size = std::bit_cast<BitsPair>(product) & magnitude;
+    BitsPair const off_size = std::bit_cast<BitsPair>(product - nearest) & magnitude;
+    return { std::bit_cast<BitsPair>(sum), (range - product_size) | (reach - off_size) };
+}
+
+}  // namespace detail
+
+inline TwoPixels map_two_points(float x1, float y1, float x2, float y2, PointMapping const& axes)
+{
+    detail::PointLanes const first = detail::map_point_lanes(x1, y1, axes);
+    detail::PointLanes const second = detail::map_point_lanes(x2, y2, axes);
+    BitsPair const tests = first.tests | second.tests;
+    return { static_cast<std::int16_t>(first.sum[0]), static_cast<std::int16_t>(first.sum[1]),
+        static_cast<std::int16_t>(second.sum[0]), static_cast<std::int16_t>(second.sum[1]),
+        ((tests[0] | tests[1]) >> 63) == 0 };
+}
+
 // static_cast<float>(wide + Extended { addend }), given `nearest`, the
 // double nearest to `wide`: the sum in double, then to float. The double
 // sum lies within four units of its last bit of the 64-bit one when the two

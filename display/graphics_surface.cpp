@@ -188,6 +188,7 @@ void GraphicsSurface::refresh_fast_mapping()
         m_fast_x = { 0, 1, offset_rounder(m_origin_x) };
         m_fast_y = { 0, 1, offset_rounder(m_origin_y) };
     }
+    m_fast_point = point_mapping(m_fast_x, m_fast_y);
 }
 
 PixelRect GraphicsSurface::viewport_rect() const

@@ -57,8 +57,14 @@ struct MappedPoint {
     std::uint32_t x_bits = 0;
     std::uint32_t y_bits = 0;
     PixelPoint pixel;
+    // Where the pixel lies in the raster (y * raster_width + x) when it is
+    // inside the viewport, or outside_view: the viewport is part of the
+    // mapping, so this holds as long as the mapping does.
+    std::int32_t raster_offset = outside_view;
     // The surface's mapping it was made under; 0: nothing kept yet.
     std::uint64_t mapping = 0;
+
+    static constexpr std::int32_t outside_view = -1;
 };
 
 // A point's two coordinates' bits in one number, x in the low half, and
@@ -192,12 +198,19 @@ private:
     [[noreturn]] static void refuse_plot();
     // plot_point once the point is mapped.
     void plot_pixel(PixelPoint point, std::int16_t colour);
-    // plot_pixel of `first`, then of `second`.
-    void plot_pixels(PixelPoint first, std::int16_t first_colour, PixelPoint second, std::int16_t second_colour);
     bool in_view(PixelPoint point) const
     {
         return point.x >= m_view_left && point.x <= m_view_right && point.y >= m_view_top && point.y <= m_view_bottom;
     }
+    // The point's raster offset, or MappedPoint::outside_view: what a kept
+    // mapping holds.
+    std::int32_t view_offset(PixelPoint point) const
+    {
+        return in_view(point) ? point.y * raster_width + point.x : MappedPoint::outside_view;
+    }
+    // plot_pixel of `first`, then of `second`, given their view_offset.
+    void plot_offsets(PixelPoint first, std::int32_t first_offset, std::int16_t first_colour, PixelPoint second,
+        std::int32_t second_offset, std::int16_t second_colour);
     // Any change to what map_point reads (the viewport's origin, the world
     // window) makes every MappedPoint kept so far stale.
     void mapping_changed() { ++m_mapping_generation; }
@@ -264,6 +277,8 @@ private:
     // No world window, no origin: the pixel is the nearest integer.
     AxisMapping m_fast_x { 0, 1, offset_rounder(0) };
     AxisMapping m_fast_y { 0, 1, offset_rounder(0) };
+    // The two side by side, for the pair plots.
+    PointMapping m_fast_point;
 
     PixelPoint m_last_point { 320, 175 };
 };
@@ -308,7 +323,8 @@ inline void GraphicsSurface::plot_point_keeping(float x, float y, std::int16_t c
     if (m_screen_mode != graphics_mode_640x350)
         refuse_plot();
     PixelPoint const point = map_point(x, y);
-    kept = { std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y), point, m_mapping_generation };
+    kept = { std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y), point, view_offset(point),
+        m_mapping_generation };
     plot_pixel(point, colour);
 }
 
@@ -326,16 +342,20 @@ inline void GraphicsSurface::plot_pair_keeping(float x1, float y1, std::int16_t 
 {
     if (m_screen_mode != graphics_mode_640x350)
         refuse_plot();
-    bool sure = true;
-    PixelPoint first { map_axis(x1, m_fast_x, sure), map_axis(y1, m_fast_y, sure) };
-    PixelPoint second { map_axis(x2, m_fast_x, sure), map_axis(y2, m_fast_y, sure) };
-    if (!sure) [[unlikely]] {
+    TwoPixels const mapped = map_two_points(x1, y1, x2, y2, m_fast_point);
+    PixelPoint first { mapped.x1, mapped.y1 };
+    PixelPoint second { mapped.x2, mapped.y2 };
+    if (!mapped.sure) [[unlikely]] {
         first = map_point_apart(x1, y1);
         second = map_point_apart(x2, y2);
     }
-    kept1 = { std::bit_cast<std::uint32_t>(x1), std::bit_cast<std::uint32_t>(y1), first, m_mapping_generation };
-    kept2 = { std::bit_cast<std::uint32_t>(x2), std::bit_cast<std::uint32_t>(y2), second, m_mapping_generation };
-    plot_pixels(first, colour1, second, colour2);
+    std::int32_t const first_offset = view_offset(first);
+    std::int32_t const second_offset = view_offset(second);
+    kept1 = { std::bit_cast<std::uint32_t>(x1), std::bit_cast<std::uint32_t>(y1), first, first_offset,
+        m_mapping_generation };
+    kept2 = { std::bit_cast<std::uint32_t>(x2), std::bit_cast<std::uint32_t>(y2), second, second_offset,
+        m_mapping_generation };
+    plot_offsets(first, first_offset, colour1, second, second_offset, colour2);
 }
 
 inline void GraphicsSurface::plot_pair(
@@ -350,22 +370,28 @@ inline void GraphicsSurface::plot_pair(
     };
     PixelPoint first = kept1.pixel;
     PixelPoint second = kept2.pixel;
+    std::int32_t first_offset = kept1.raster_offset;
+    std::int32_t second_offset = kept2.raster_offset;
     if ((holds(kept1, x1, y1) & holds(kept2, x2, y2)) == 0) [[unlikely]] {
-        if (holds(kept1, x1, y1) == 0)
+        if (holds(kept1, x1, y1) == 0) {
             first = map_point_apart(x1, y1);
-        if (holds(kept2, x2, y2) == 0)
+            first_offset = view_offset(first);
+        }
+        if (holds(kept2, x2, y2) == 0) {
             second = map_point_apart(x2, y2);
+            second_offset = view_offset(second);
+        }
     }
-    plot_pixels(first, colour, second, colour);
+    plot_offsets(first, first_offset, colour, second, second_offset, colour);
 }
 
-inline void GraphicsSurface::plot_pixels(
-    PixelPoint first, std::int16_t first_colour, PixelPoint second, std::int16_t second_colour)
+inline void GraphicsSurface::plot_offsets(PixelPoint first, std::int32_t first_offset, std::int16_t first_colour,
+    PixelPoint second, std::int32_t second_offset, std::int16_t second_colour)
 {
     // All bookkeeping before the two byte writes, which may alias any member.
     m_last_point = second;
-    bool const first_in = in_view(first);
-    bool const second_in = in_view(second);
+    bool const first_in = first_offset >= 0;
+    bool const second_in = second_offset >= 0;
     m_change_count += static_cast<unsigned>(first_in) + static_cast<unsigned>(second_in);
     if (m_dirty) {
         if (first_in)
@@ -375,9 +401,9 @@ inline void GraphicsSurface::plot_pixels(
     }
     std::uint8_t* const pixels = m_pixels.data();
     if (first_in)
-        pixels[first.y * raster_width + first.x] = drawing_colour(first_colour);
+        pixels[first_offset] = drawing_colour(first_colour);
     if (second_in)
-        pixels[second.y * raster_width + second.x] = drawing_colour(second_colour);
+        pixels[second_offset] = drawing_colour(second_colour);
 }
 
 inline void GraphicsSurface::plot_pixel(PixelPoint point, std::int16_t colour)

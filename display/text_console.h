@@ -36,6 +36,12 @@ public:
     // print_line of the one-byte text `byte`, without the loop over a text:
     // the banner's print, once per main-loop iteration.
     void print_character_line(std::uint8_t byte);
+    // locate(row, column), set_text_colour(colour) and
+    // print_character_line(byte) in a row, as the banner prints each step:
+    // the same refusals, cursor, colour and pixels, from the arguments at
+    // hand instead of read back after the colour's store (a byte store may
+    // alias the cursor, so the compiler would read it again).
+    void print_character_line_at(std::int16_t row, std::int16_t column, std::int16_t colour, std::uint8_t byte);
 
     std::int16_t cursor_row() const { return m_cursor.row; }
     std::int16_t cursor_column() const { return m_cursor.column; }
@@ -87,6 +93,32 @@ inline void TextConsole::print_character_line(std::uint8_t byte)
     paint_cell(byte, m_cursor.row, m_cursor.column, m_surface.foreground_colour());
     ++m_cursor.column;
     end_line();
+}
+
+inline void TextConsole::print_character_line_at(
+    std::int16_t row, std::int16_t column, std::int16_t colour, std::uint8_t byte)
+{
+    std::int16_t const text_rows = m_surface.text_rows();
+    std::int16_t const scroll_bottom = m_surface.scroll_bottom();
+    bool const row_ok = (row >= m_surface.scroll_top() && row <= scroll_bottom) || row == text_rows;
+    bool const column_ok = column >= 1 && column <= m_surface.text_columns();
+    if (!row_ok || !column_ok)
+        refuse_locate();
+    m_cursor = TextCursor { row, column };
+    if (colour < 0 || colour > 15)
+        refuse_text_colour();
+    auto const colour_byte = static_cast<std::uint8_t>(colour);
+    m_surface.set_foreground_colour(colour_byte);
+    // The cursor is on the grid, so print_character_line's room check
+    // passes; the cell, then its line end.
+    paint_cell(byte, row, column, colour_byte);
+    std::int16_t const line_row = row == text_rows ? scroll_bottom : row;
+    if (line_row == scroll_bottom) {
+        m_cursor = TextCursor { line_row, 1 };
+        scroll_text_up();
+    } else {
+        m_cursor = TextCursor { static_cast<std::int16_t>(line_row + 1), 1 };
+    }
 }
 
 inline void TextConsole::end_line()

@@ -17,9 +17,7 @@ namespace {
 constexpr float position_step = -0.1f;
 constexpr float colour_numerator = 0.2f;
 constexpr float colour_ceiling = 15.0f;
-constexpr float colour_restart = 1.0f;
 constexpr float position_floor = 0.0f;
-constexpr std::int16_t banner_row = 22;
 constexpr std::int16_t banner_column = 15;
 constexpr std::int16_t credit_line_1_row = 42;
 constexpr std::int16_t credit_line_1_column = 15;
@@ -154,40 +152,12 @@ void BannerTyper::work_out_colour_cycle()
     }
 }
 
-[[gnu::always_inline]] inline void BannerTyper::print(std::int16_t column, std::int16_t colour_number)
+std::int16_t BannerTyper::colour_step_outside_cycle()
 {
-    m_console.locate(banner_row, column);
-    m_console.set_text_colour(colour_number);
-    if (m_char == no_char)
-        m_console.print_line({});
-    else
-        m_console.print_character_line(static_cast<std::uint8_t>(m_char));
-}
-
-void BannerTyper::banner_step()
-{
-    BBS_EXPECTS(!m_banner_text.empty(), "banner_typer.banner_step");
-    if (m_cycle_length == 0) {
-        banner_step_plain();
-        return;
-    }
-    m_cycle_at = m_cycle_at + 1 == m_cycle_length ? 0 : m_cycle_at + 1;
-    CycleStep const& step = m_cycle[m_cycle_at];
-    m_banner_pos = step.position;
-    m_char = step.character;
-    m_tail_length = step.tail_length;
-    std::int16_t colour_number = 0;
-    if (m_colour_at != outside_colour_cycle) {
-        m_colour_at = m_colour_at + 1 == m_colour_cycle_length ? 0 : m_colour_at + 1;
-        m_banner_colour = m_colour_cycle[m_colour_at];
-        colour_number = m_colour_numbers[m_colour_at];
-    } else {
-        m_banner_colour = next_colour(m_banner_colour);
-        if (m_banner_colour == colour_restart && m_colour_cycle_length != 0)
-            m_colour_at = 0;
-        colour_number = display::round_double_to_int16(m_banner_colour);
-    }
-    print(step.column, colour_number);
+    m_banner_colour = next_colour(m_banner_colour);
+    if (m_banner_colour == colour_restart && m_colour_cycle_length != 0)
+        m_colour_at = 0;
+    return display::round_double_to_int16(m_banner_colour);
 }
 
 void BannerTyper::banner_step_plain()

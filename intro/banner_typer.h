@@ -27,6 +27,7 @@
 #pragma once
 
 #include "display/extended.h"
+#include "display/precondition.h"
 #include "display/text_console.h"
 #include "intro/byte_string.h"
 
@@ -114,8 +115,14 @@ private:
     // The colour after `colour`: the sum, and the restart past 15.
     float next_colour(float colour) const;
     void work_out_colour_cycle();
+    // The colour's step before the colour first comes to 1: the sum, and
+    // the colour number. Not inline: only the first few thousand steps.
+    [[gnu::noinline]] std::int16_t colour_step_outside_cycle();
     // The print of the step, in `colour_number`.
     void print(std::int16_t column, std::int16_t colour_number);
+
+    static constexpr float colour_restart = 1.0f;
+    static constexpr std::int16_t banner_row = 22;
 
     display::TextConsole& m_console;
     BannerTexts m_texts;
@@ -147,5 +154,42 @@ private:
     std::size_t m_colour_cycle_length = 0;
     std::size_t m_colour_at = outside_colour_cycle;
 };
+
+// The banner's step on its usual way, once per main-loop iteration: inline,
+// like the star field's steps.
+
+[[gnu::always_inline]] inline void BannerTyper::print(std::int16_t column, std::int16_t colour_number)
+{
+    if (m_char == no_char) {
+        m_console.locate(banner_row, column);
+        m_console.set_text_colour(colour_number);
+        m_console.print_line({});
+    } else {
+        m_console.print_character_line_at(banner_row, column, colour_number, static_cast<std::uint8_t>(m_char));
+    }
+}
+
+inline void BannerTyper::banner_step()
+{
+    BBS_EXPECTS(!m_banner_text.empty(), "banner_typer.banner_step");
+    if (m_cycle_length == 0) {
+        banner_step_plain();
+        return;
+    }
+    m_cycle_at = m_cycle_at + 1 == m_cycle_length ? 0 : m_cycle_at + 1;
+    CycleStep const& step = m_cycle[m_cycle_at];
+    m_banner_pos = step.position;
+    m_char = step.character;
+    m_tail_length = step.tail_length;
+    std::int16_t colour_number = 0;
+    if (m_colour_at != outside_colour_cycle) [[likely]] {
+        m_colour_at = m_colour_at + 1 == m_colour_cycle_length ? 0 : m_colour_at + 1;
+        m_banner_colour = m_colour_cycle[m_colour_at];
+        colour_number = m_colour_numbers[m_colour_at];
+    } else {
+        colour_number = colour_step_outside_cycle();
+    }
+    print(step.column, colour_number);
+}
 
 }  // namespace intro

@@ -50,22 +50,25 @@ void IntroDriver::set_up()
     m_set_up = true;
 }
 
-RunState IntroDriver::run_iteration()
+bool IntroDriver::poll_keyboard()
 {
-    BBS_EXPECTS(m_set_up, "intro_driver.run_iteration");
-    m_stars.move_star_pair();
     if (nothing_waiting(m_keyboard)) {
         // What poll_key gives then, without making the result.
         m_last_key = ByteString {};
-    } else {
-        PollResult const poll = poll_key(m_keyboard);
-        if (poll.end_of_input)
-            return RunState::ended;
-        m_last_key = poll.key;
-        if (!m_last_key.empty())
-            return RunState::ended;
+        return true;
     }
-    m_stars.draw_star_pair();
+    PollResult const poll = poll_key(m_keyboard);
+    if (poll.end_of_input)
+        return false;
+    m_last_key = poll.key;
+    return m_last_key.empty();
+}
+
+RunState IntroDriver::run_iteration()
+{
+    BBS_EXPECTS(m_set_up, "intro_driver.run_iteration");
+    if (!m_stars.move_and_draw_star_pair([this] { return poll_keyboard(); }))
+        return RunState::ended;
     m_banner.banner_step();
     m_stars.reroll_drift();
     ++m_completed_iterations;

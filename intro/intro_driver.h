@@ -60,6 +60,9 @@ public:
     std::uint64_t completed_iterations() const { return m_completed_iterations; }
 
 private:
+    // The poll between the pair's move and its draw: whether the run goes on.
+    bool poll_keyboard();
+
     KeyboardInput m_keyboard;
     display::GraphicsSurface m_surface;
     display::TextConsole m_console;

@@ -12,12 +12,7 @@ namespace intro {
 
 namespace {
 
-constexpr float world_width = 640.0f;
-constexpr float world_height = 350.0f;
-constexpr std::int16_t fast_colour = 15;
-constexpr std::int16_t slow_colour = 8;
 constexpr std::int16_t scatter_colour = 15;
-constexpr std::int16_t erase_colour = 0;
 // The stars that move, in pairs: 1 to 80 (81 only is scattered).
 constexpr float moving_stars = 80.0f;
 // The drift of the first sweeps, across and up, in world units per move.
@@ -99,91 +94,9 @@ void StarField::erase_at(float x, float y)
     m_surface.plot_point(x, y, erase_colour);
 }
 
-void StarField::move_star_pair()
-{
-    BBS_EXPECTS(m_star_x && m_star_y, "star_field.move_star_pair");
-    std::optional<IndexStep> const fast_step = step_index_fast(m_star_index, m_star_count);
-    IndexStep const step = fast_step ? *fast_step : step_index_plain(m_star_index, m_star_count);
-    m_star_index = step.star_index;
-    if (step.restarted)
-        m_sweep_count = m_sweep_count + 1.0f;
-    std::size_t const f = step.fast;
-    std::size_t const s = step.slow;
-    m_moved_pair = { m_star_index, f, s };
-    float* const x = m_star_x.get();
-    float* const y = m_star_y.get();
-
-    // The pair in locals while it moves: the tables are written once, at
-    // the end (nothing in between reads them).
-    float fast_x = x[f];
-    float fast_y = y[f];
-    float slow_x = x[s];
-    float slow_y = y[s];
-
-    m_surface.plot_pair(fast_x, fast_y, m_kept[f], slow_x, slow_y, m_kept[s], erase_colour);
-
-    fast_x = fast_x + m_drift_x;
-    fast_y = fast_y + m_drift_y;
-    // Halving a single is exact, so each of these is still one rounding.
-    slow_x = m_drift_x / 2.0f + slow_x;
-    slow_y = m_drift_y / 2.0f + slow_y;
-
-    // The eight edge tests, in this order, each exactly once. A test that
-    // holds saves the star's whole position, brings the tested coordinate
-    // back in and erases at the saved position; later tests see the result.
-    auto const wrap_fast = [&](float& coordinate, float shift) {
-        m_fast_saved_x = fast_x;
-        m_fast_saved_y = fast_y;
-        coordinate = coordinate + shift;
-        erase_at(m_fast_saved_x, m_fast_saved_y);
-    };
-    auto const wrap_slow = [&](float& coordinate, float shift) {
-        m_slow_saved_x = slow_x;
-        m_slow_saved_y = slow_y;
-        coordinate = coordinate + shift;
-        erase_at(m_slow_saved_x, m_slow_saved_y);
-    };
-    if (fast_x > world_width)
-        wrap_fast(fast_x, -world_width);
-    if (fast_y > world_height)
-        wrap_fast(fast_y, -world_height);
-    if (slow_x > world_width)
-        wrap_slow(slow_x, -world_width);
-    if (slow_y > world_height)
-        wrap_slow(slow_y, -world_height);
-    if (fast_x < 0.0f)
-        wrap_fast(fast_x, world_width);
-    if (fast_y < 0.0f)
-        wrap_fast(fast_y, world_height);
-    if (slow_x < 0.0f)
-        wrap_slow(slow_x, world_width);
-    if (slow_y < 0.0f)
-        wrap_slow(slow_y, world_height);
-
-    x[f] = fast_x;
-    y[f] = fast_y;
-    x[s] = slow_x;
-    y[s] = slow_y;
-}
-
 StarField::Pair StarField::pair_afresh() const
 {
     return { m_star_index, fast(), slow() };
-}
-
-void StarField::draw_star_pair()
-{
-    BBS_EXPECTS(m_star_x && m_star_y, "star_field.draw_star_pair");
-    // The indices the move left, unless the index has changed since.
-    std::size_t f = m_moved_pair.fast;
-    std::size_t s = m_moved_pair.slow;
-    if (m_moved_pair.star_index != m_star_index) [[unlikely]] {
-        Pair const afresh = pair_afresh();
-        f = afresh.fast;
-        s = afresh.slow;
-    }
-    m_surface.plot_pair_keeping(
-        m_star_x[f], m_star_y[f], fast_colour, m_kept[f], m_star_x[s], m_star_y[s], slow_colour, m_kept[s]);
 }
 
 void StarField::reroll_drift_now()

@@ -10,6 +10,7 @@
 
 #include "display/fast_numeric.h"
 #include "display/graphics_surface.h"
+#include "display/precondition.h"
 
 #include <array>
 #include <cstddef>
@@ -39,6 +40,11 @@ public:
     void scatter_stars();
     void move_star_pair();
     void draw_star_pair();
+    // move_star_pair, then draw_star_pair when `go_on()` gives true (the
+    // driver polls the keyboard between the two), the moved pair kept at
+    // hand for the draw instead of read back from the tables: the same
+    // pixels and state. Gives what go_on gave.
+    template<class GoOn> bool move_and_draw_star_pair(GoOn const& go_on);
     void reroll_drift();
     // The next value of the field's random sequence, in [0, 1).
     float next_random();
@@ -80,6 +86,12 @@ public:
     static std::optional<IndexStep> step_index_fast(float star_index, float star_count);
 
 private:
+    static constexpr float world_width = 640.0f;
+    static constexpr float world_height = 350.0f;
+    static constexpr std::int16_t fast_colour = 15;
+    static constexpr std::int16_t slow_colour = 8;
+    static constexpr std::int16_t erase_colour = 0;
+
     std::size_t fast() const;
     std::size_t slow() const;
     // The pair's indices as move_star_pair worked them out, for
@@ -89,12 +101,24 @@ private:
         std::size_t fast = 0;
         std::size_t slow = 0;
     };
+    // What a move leaves for the draw: the pair's indices and places.
+    struct Moved {
+        std::size_t fast = 0;
+        std::size_t slow = 0;
+        float fast_x = 0.0f;
+        float fast_y = 0.0f;
+        float slow_x = 0.0f;
+        float slow_y = 0.0f;
+    };
+    Moved move_pair();
+    // The draw of a pair the move has just left.
+    void draw_moved(Moved const& moved);
     // The pair worked out afresh, when the index is no longer the one the
     // move left.
     Pair pair_afresh() const;
     // The erase of a star that has just left the window; not inline, as it
     // is seldom needed.
-    void erase_at(float x, float y);
+    [[gnu::noinline]] void erase_at(float x, float y);
     // The drift change itself, once its sweep has come.
     void reroll_drift_now();
 
@@ -162,6 +186,114 @@ inline std::size_t StarField::slow_index(float star_index, std::size_t fast)
     if (static_cast<float>(fast) == star_index && fast < 32767)
         return fast + 1;
     return static_cast<std::size_t>(display::round_to_int16(display::Extended { star_index } + 1));
+}
+
+// The main loop's two star steps are inline, so that the driver's
+// iteration makes no calls on its usual way.
+
+[[gnu::always_inline]] inline void StarField::move_star_pair()
+{
+    move_pair();
+}
+
+[[gnu::always_inline]] inline StarField::Moved StarField::move_pair()
+{
+    BBS_EXPECTS(m_star_x && m_star_y, "star_field.move_star_pair");
+    std::optional<IndexStep> const fast_step = step_index_fast(m_star_index, m_star_count);
+    IndexStep const step = fast_step ? *fast_step : step_index_plain(m_star_index, m_star_count);
+    m_star_index = step.star_index;
+    if (step.restarted)
+        m_sweep_count = m_sweep_count + 1.0f;
+    std::size_t const f = step.fast;
+    std::size_t const s = step.slow;
+    m_moved_pair = { m_star_index, f, s };
+    float* const x = m_star_x.get();
+    float* const y = m_star_y.get();
+
+    // The pair in locals while it moves: the tables are written once, at
+    // the end (nothing in between reads them).
+    float fast_x = x[f];
+    float fast_y = y[f];
+    float slow_x = x[s];
+    float slow_y = y[s];
+
+    m_surface.plot_pair(fast_x, fast_y, m_kept[f], slow_x, slow_y, m_kept[s], erase_colour);
+
+    fast_x = fast_x + m_drift_x;
+    fast_y = fast_y + m_drift_y;
+    // Halving a single is exact, so each of these is still one rounding.
+    slow_x = m_drift_x / 2.0f + slow_x;
+    slow_y = m_drift_y / 2.0f + slow_y;
+
+    // The eight edge tests, in this order, each exactly once. A test that
+    // holds saves the star's whole position, brings the tested coordinate
+    // back in and erases at the saved position; later tests see the result.
+    auto const wrap_fast = [&](float& coordinate, float shift) {
+        m_fast_saved_x = fast_x;
+        m_fast_saved_y = fast_y;
+        coordinate = coordinate + shift;
+        erase_at(m_fast_saved_x, m_fast_saved_y);
+    };
+    auto const wrap_slow = [&](float& coordinate, float shift) {
+        m_slow_saved_x = slow_x;
+        m_slow_saved_y = slow_y;
+        coordinate = coordinate + shift;
+        erase_at(m_slow_saved_x, m_slow_saved_y);
+    };
+    if (fast_x > world_width)
+        wrap_fast(fast_x, -world_width);
+    if (fast_y > world_height)
+        wrap_fast(fast_y, -world_height);
+    if (slow_x > world_width)
+        wrap_slow(slow_x, -world_width);
+    if (slow_y > world_height)
+        wrap_slow(slow_y, -world_height);
+    if (fast_x < 0.0f)
+        wrap_fast(fast_x, world_width);
+    if (fast_y < 0.0f)
+        wrap_fast(fast_y, world_height);
+    if (slow_x < 0.0f)
+        wrap_slow(slow_x, world_width);
+    if (slow_y < 0.0f)
+        wrap_slow(slow_y, world_height);
+
+    x[f] = fast_x;
+    y[f] = fast_y;
+    x[s] = slow_x;
+    y[s] = slow_y;
+    // The two indices always differ (the slow star's is the fast one's
+    // plus one, and both stay within the tables), so these are what the
+    // tables now hold.
+    return { f, s, fast_x, fast_y, slow_x, slow_y };
+}
+
+inline void StarField::draw_star_pair()
+{
+    BBS_EXPECTS(m_star_x && m_star_y, "star_field.draw_star_pair");
+    // The indices the move left, unless the index has changed since.
+    std::size_t f = m_moved_pair.fast;
+    std::size_t s = m_moved_pair.slow;
+    if (m_moved_pair.star_index != m_star_index) [[unlikely]] {
+        Pair const afresh = pair_afresh();
+        f = afresh.fast;
+        s = afresh.slow;
+    }
+    draw_moved({ f, s, m_star_x[f], m_star_y[f], m_star_x[s], m_star_y[s] });
+}
+
+inline void StarField::draw_moved(Moved const& moved)
+{
+    m_surface.plot_pair_keeping(moved.fast_x, moved.fast_y, fast_colour, m_kept[moved.fast], moved.slow_x, moved.slow_y,
+        slow_colour, m_kept[moved.slow]);
+}
+
+template<class GoOn> [[gnu::always_inline]] inline bool StarField::move_and_draw_star_pair(GoOn const& go_on)
+{
+    Moved const moved = move_pair();
+    if (!go_on())
+        return false;
+    draw_moved(moved);
+    return true;
 }
 
 }  // namespace intro

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -186,6 +187,70 @@ TEST(MapAxis, AgreesWithThePlainMappingWhereverItIsSure)
         check(std::round(wide(random)) + 0.5, 0.0, 1.0, offset);
     }
     EXPECT_GT(answered, 2 * rounds * 99 / 100);
+}
+
+// map_two_points: the four map_axis calls of a pair of points, two lanes at
+// a time. It gives what each of them gives, and is sure exactly when all
+// four are, whatever makes one of them unsure (a half, a product of 2^14
+// or more, an offset past 2^14, a NaN or an infinity in any lane).
+TEST(MapTwoPoints, IsFourMapAxisCallsLaneByLane)
+{
+    struct Axes {
+        display::AxisMapping x;
+        display::AxisMapping y;
+    };
+    auto const axis = [](double reference, double scale, std::int16_t offset) {
+        return display::AxisMapping { reference, scale, display::offset_rounder(offset) };
+    };
+    std::vector<Axes> const axes {
+        { axis(0.0, 637.0 / 640.0, 1), axis(350.0, -327.0 / 350.0, 1) },
+        { axis(0.0, 1.0, 0), axis(0.0, 1.0, 0) },
+        { axis(-20.0, 0.25, 300), axis(10.0, 3.0, -200) },
+        { axis(0.0, 1.0, 16384), axis(0.0, 1.0, 0) },
+        { axis(0.0, 1.0, 0), axis(0.0, 1.0, -16384) },
+        { axis(0.0, nan, 0), axis(0.0, 1.0, 0) },
+    };
+    auto const f_inf = std::numeric_limits<float>::infinity();
+    auto const f_nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> const odd { 0.0f, -0.0f, 320.0f, 175.0f, 0.5f, 1.5f, -2.5f, 16383.0f, 16384.0f, -16384.0f,
+        16383.5f, 1e9f, f_inf, -f_inf, f_nan, 640.0f, 350.0f, 12.25f };
+    auto const check = [](float x1, float y1, float x2, float y2, Axes const& a) {
+        bool sure = true;
+        std::int16_t const x1_pixel = display::map_axis(x1, a.x, sure);
+        std::int16_t const y1_pixel = display::map_axis(y1, a.y, sure);
+        std::int16_t const x2_pixel = display::map_axis(x2, a.x, sure);
+        std::int16_t const y2_pixel = display::map_axis(y2, a.y, sure);
+        display::TwoPixels const two = display::map_two_points(x1, y1, x2, y2, display::point_mapping(a.x, a.y));
+        EXPECT_EQ(two.sure, sure) << x1 << "," << y1 << " " << x2 << "," << y2;
+        if (sure && two.sure) {
+            EXPECT_EQ(two.x1, x1_pixel) << x1;
+            EXPECT_EQ(two.y1, y1_pixel) << y1;
+            EXPECT_EQ(two.x2, x2_pixel) << x2;
+            EXPECT_EQ(two.y2, y2_pixel) << y2;
+        }
+        return sure;
+    };
+    // Each odd value in each of the four places, the others ordinary.
+    for (Axes const& a : axes) {
+        for (float const v : odd) {
+            check(v, 100.3f, 200.7f, 50.1f, a);
+            check(10.2f, v, 200.7f, 50.1f, a);
+            check(10.2f, 100.3f, v, 50.1f, a);
+            check(10.2f, 100.3f, 200.7f, v, a);
+        }
+    }
+    // Random points about the intro's window and far beyond it.
+    std::mt19937 random(2402);
+    std::uniform_real_distribution<float> near(-40.0f, 700.0f);
+    std::uniform_real_distribution<float> far(-40000.0f, 40000.0f);
+    int sure = 0;
+    int const rounds = 50000;
+    for (int i = 0; i < rounds; ++i) {
+        for (Axes const& a : axes)
+            check(far(random), far(random), far(random), far(random), a);
+        sure += check(near(random), near(random), near(random), near(random), axes[0]);
+    }
+    EXPECT_GT(sure, rounds * 99 / 100);
 }
 
 TEST(SumToFloat, AgreesWithThePlainSumWhereverItAnswers)

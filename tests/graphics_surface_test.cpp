@@ -343,7 +343,8 @@ TEST(PlotPair, LeavesWhatTwoSinglePlotsLeave)
             EXPECT_EQ(da.rectangles()[i], db.rectangles()[i]);
     };
     auto const kept_equal = [](display::MappedPoint const& a, display::MappedPoint const& b) {
-        return a.x_bits == b.x_bits && a.y_bits == b.y_bits && a.pixel == b.pixel && a.mapping == b.mapping;
+        return a.x_bits == b.x_bits && a.y_bits == b.y_bits && a.pixel == b.pixel && a.raster_offset == b.raster_offset
+            && a.mapping == b.mapping;
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,13 +367,23 @@ TEST(PlotPair, LeavesWhatTwoSinglePlotsLeave)
         EXPECT_TRUE(kept_equal(pair_kept[1], single_kept[1]));
 
         // The erase, with the kept mappings: as made, for another point,
-        // and after the mapping changed.
-        for (int variant = 0; variant < 3; ++variant) {
+        // after the mapping changed, and in a viewport that leaves out
+        // pixels that were inside the old one.
+        for (int variant = 0; variant < 4; ++variant) {
             SCOPED_TRACE(variant);
             float const x2 = variant == 1 ? c.x2 + 3.0f : c.x2;
             if (variant == 2) {
                 pair->set_world_window(0, 0, 320, 175);
                 single->set_world_window(0, 0, 320, 175);
+            }
+            if (variant == 3) {
+                pair->set_viewport(1, 1, 638, 328);
+                single->set_viewport(1, 1, 638, 328);
+                pair->plot_pair_keeping(c.x1, c.y1, 7, pair_kept[0], c.x2, c.y2, 7, pair_kept[1]);
+                single->plot_point_keeping(c.x1, c.y1, 7, single_kept[0]);
+                single->plot_point_keeping(c.x2, c.y2, 7, single_kept[1]);
+                pair->set_viewport(200, 1, 638, 328, -1, -1, display::CoordinateMode::absolute);
+                single->set_viewport(200, 1, 638, 328, -1, -1, display::CoordinateMode::absolute);
             }
             pair->plot_pair(c.x1, c.y1, pair_kept[0], x2, c.y2, pair_kept[1], 0);
             single->plot_point(c.x1, c.y1, 0, single_kept[0]);

@@ -309,6 +309,53 @@ TEST_F(StarFieldFixture, CoordinatesStayInsideTheWindowAfterEveryMove)
     }
 }
 
+// The driver's step: move, its poll, and the draw only when the poll lets
+// the run go on. Over several drift changes and index restarts it leaves
+// the pixels, tables and state that the two steps called one by one leave,
+// and after a refused poll the state a move alone leaves.
+TEST(MoveAndDraw, LeavesWhatTheMoveAndTheDrawLeave)
+{
+    auto together_surface = test_support::intro_surface();
+    auto apart_surface = test_support::intro_surface();
+    intro::StarField together { *together_surface };
+    intro::StarField apart { *apart_surface };
+    for (intro::StarField* const field : { &together, &apart }) {
+        field->create_star_tables();
+        field->scatter_stars();
+    }
+    auto const same = [&](int iteration) {
+        ASSERT_TRUE(together_surface->pixels() == apart_surface->pixels()) << iteration;
+        ASSERT_EQ(together_surface->last_point(), apart_surface->last_point()) << iteration;
+        ASSERT_EQ(together_surface->change_count(), apart_surface->change_count()) << iteration;
+        for (std::size_t i = 0; i < together.table_size(); ++i) {
+            ASSERT_EQ(bits_of(together.star_x(i)), bits_of(apart.star_x(i))) << iteration << " star " << i;
+            ASSERT_EQ(bits_of(together.star_y(i)), bits_of(apart.star_y(i))) << iteration << " star " << i;
+        }
+        ASSERT_EQ(bits_of(together.star_index()), bits_of(apart.star_index())) << iteration;
+        ASSERT_EQ(bits_of(together.drift_x()), bits_of(apart.drift_x())) << iteration;
+        ASSERT_EQ(together.sweep_count(), apart.sweep_count()) << iteration;
+    };
+    for (int i = 0; i < 40 * 14 * 3 + 7; ++i) {
+        // Every 97th poll refuses: that pair is moved but not drawn.
+        bool const go_on = i % 97 != 50;
+        int polls = 0;
+        bool const drew = together.move_and_draw_star_pair([&] {
+            ++polls;
+            // The poll comes after the move: the index has already stepped.
+            EXPECT_NE(bits_of(together.star_index()), bits_of(apart.star_index()));
+            return go_on;
+        });
+        EXPECT_EQ(drew, go_on);
+        EXPECT_EQ(polls, 1);
+        apart.move_star_pair();
+        if (go_on)
+            apart.draw_star_pair();
+        together.reroll_drift();
+        apart.reroll_drift();
+        same(i);
+    }
+}
+
 // The edge tests are strict: a star that lands exactly on 0 or on the far
 // edge (640 across, 350 up) stays there; only one past it is brought back
 // in. The first iteration after the scatter moves pair (1, 2) by the drift

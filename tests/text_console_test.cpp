@@ -1,5 +1,6 @@
 // Text in the 8x8 cells: cursor moves and refusals, painting whole cells,
 // the room check, line ends and the scroll of rows 1 to 42.
+#include "display/dirty_region.h"
 #include "display/font_8x8.h"
 #include "display/run_time_error.h"
 #include "display/text_console.h"
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using display::TextConsole;
 
@@ -124,6 +127,75 @@ TEST(PrintCharacterLine, DoesWhatPrintLineDoesWithOneByte)
             EXPECT_EQ(fast.cursor_row(), plain.cursor_row());
             EXPECT_EQ(fast.cursor_column(), plain.cursor_column());
             EXPECT_TRUE(fast_surface->pixels() == plain_surface->pixels());
+        }
+    }
+}
+
+// The banner's one call: what locate, set_text_colour and
+// print_character_line do one after the other, refusals included (a bad
+// colour is refused after the cursor has moved), in both grids, from the
+// rows where the line end moves on, scrolls, or comes back from the last row.
+TEST(PrintCharacterLineAt, DoesWhatTheThreeCallsDo)
+{
+    struct Call {
+        std::int16_t row, column, colour;
+    };
+    std::vector<Call> const calls {
+        { 1, 1, 11 },
+        { 22, 15, 1 },
+        { 22, 63, 15 },
+        { 41, 80, 0 },
+        { 42, 2, 7 },
+        { 43, 79, 12 },
+        { 24, 80, 9 },
+        { 25, 1, 3 },
+        { 0, 5, 11 },
+        { 44, 5, 11 },
+        { 22, 0, 11 },
+        { 22, 81, 11 },
+        { 22, 5, -1 },
+        { 22, 5, 16 },
+    };
+    for (std::int16_t const rows : { std::int16_t { 43 }, std::int16_t { 25 } }) {
+        for (Call const& c : calls) {
+            SCOPED_TRACE(testing::Message()
+                << rows << " rows: row " << c.row << ", column " << c.column << ", colour " << c.colour);
+            auto apart_surface = test_support::intro_surface();
+            auto together_surface = test_support::intro_surface();
+            display::DirtyRegion apart_region;
+            display::DirtyRegion together_region;
+            TextConsole apart { *apart_surface };
+            TextConsole together { *together_surface };
+            for (display::GraphicsSurface* const surface : { apart_surface.get(), together_surface.get() }) {
+                surface->set_text_size(80, rows);
+                for (int y = 1; y < 329; y += 3)
+                    surface->plot_point(static_cast<float>(y * 2), static_cast<float>(y), 15);
+            }
+            apart_surface->attach_dirty_region(&apart_region);
+            together_surface->attach_dirty_region(&together_region);
+            apart_region.clear();
+            together_region.clear();
+            bool apart_refused = false;
+            bool together_refused = false;
+            try {
+                apart.locate(c.row, c.column);
+                apart.set_text_colour(c.colour);
+                apart.print_character_line(0xB3);
+            } catch (display::RunTimeError const&) {
+                apart_refused = true;
+            }
+            try {
+                together.print_character_line_at(c.row, c.column, c.colour, 0xB3);
+            } catch (display::RunTimeError const&) {
+                together_refused = true;
+            }
+            EXPECT_EQ(together_refused, apart_refused);
+            EXPECT_EQ(together.cursor_row(), apart.cursor_row());
+            EXPECT_EQ(together.cursor_column(), apart.cursor_column());
+            EXPECT_EQ(together_surface->foreground_colour(), apart_surface->foreground_colour());
+            EXPECT_EQ(together_surface->change_count(), apart_surface->change_count());
+            EXPECT_TRUE(std::ranges::equal(together_region.rectangles(), apart_region.rectangles()));
+            EXPECT_TRUE(together_surface->pixels() == apart_surface->pixels());
         }
     }
 }

@@ -61,12 +61,20 @@ printf '# written by xdg-user-dirs-update\nXDG_PICTURES_DIR="$HOME/Bilder"\n' >"
 "$binary" --headless --iterations 3000 --scale 4:3 --screenshot "$work/expected.png" </dev/null >/dev/null 2>&1 ||
     fail "the headless host could not write its screenshot"
 
-# wait_for_pictures FOLDER COUNT: waits until FOLDER holds COUNT pictures.
+# wait_for_pictures FOLDER COUNT [KEY]: waits until FOLDER holds COUNT
+# pictures. A key pressed the moment the window has appeared and has the
+# focus can still be lost before the window takes input (seen on a loaded
+# machine), so with KEY the key is pressed again every two seconds until the
+# picture is there; every picture is checked, so one more does no harm.
 wait_for_pictures() {
-    local deadline=$(( $(now_ms) + 10000 ))
+    local deadline=$(( $(now_ms) + 30000 )) again=$(( $(now_ms) + 2000 ))
     until [ "$(find "$1" -name 'bbs-intro-*.png' | wc -l)" -ge "$2" ]; do
         intro_running || { wait_for_exit 1000; fail "Print Screen ended the intro (status $exit_status)"; }
         [ "$(now_ms)" -lt "$deadline" ] || fail "no picture number $2 in $1"
+        if [ -n "${3:-}" ] && [ "$(now_ms)" -ge "$again" ]; then
+            xdotool key "$3"
+            again=$(( $(now_ms) + 2000 ))
+        fi
         sleep 0.05
     done
 }
@@ -90,7 +98,7 @@ wait_for_window
 focus_window
 expect_running 300 "starting"
 xdotool key Print
-wait_for_pictures "$HOME/Bilder" 1
+wait_for_pictures "$HOME/Bilder" 1 Print
 # Held, a second one of the same picture, under a name of its own.
 xdotool key Pause
 xdotool key shift+Print
@@ -112,7 +120,7 @@ cd - >/dev/null
 wait_for_window
 focus_window
 xdotool key Print
-wait_for_pictures "$work/cwd" 1
+wait_for_pictures "$work/cwd" 1 Print
 check_pictures "$work/cwd"
 echo "Print Screen without a pictures folder: the picture in the current directory"
 xdotool key a

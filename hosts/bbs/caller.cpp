@@ -5,6 +5,7 @@
 #include "hosts/bbs/telnet.h"
 #include "hosts/common/host.h"
 #include "hosts/common/process.h"
+#include "hosts/files/small_file.h"
 #include "hosts/messages/message_text.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/terminal_link.h"
@@ -75,41 +76,6 @@ bool same_file(int a, int b)
     }, second {};
     return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev
         && first.st_ino == second.st_ino;
-}
-
-std::optional<std::string> read_drop_file(std::string const& path, std::string& why)
-{
-    int const descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) {
-        why = std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat status { };
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        why = "not a regular file";
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        ssize_t const got = ::read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = std::strerror(errno);
-            ::close(descriptor);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        // One byte past the largest is enough for the reader to refuse it.
-        if (bytes.size() > largest_door_file)
-            break;
-    }
-    ::close(descriptor);
-    return bytes;
 }
 
 // A terminal's keys one at a time, unechoed, with no signal keys, for the
@@ -372,11 +338,11 @@ std::optional<Refusal> connection_for(BoardSettings const& board, Connection& co
         connection = { STDIN_FILENO, STDIN_FILENO, true, true };
         return std::nullopt;
     }
-    std::string why;
-    std::optional<std::string> const bytes = read_drop_file(board.door_file, why);
-    if (!bytes)
-        return Refusal { 2, "cannot read the drop file " + quoted(board.door_file) + ": " + why };
-    auto parsed = parse_door_file(*bytes);
+    // One byte past the largest is enough for the reader to refuse it.
+    SmallFile const drop_file = read_small_file(board.door_file, largest_door_file);
+    if (!drop_file.failure.empty())
+        return Refusal { 2, "cannot read the drop file " + quoted(board.door_file) + ": " + drop_file.failure };
+    auto parsed = parse_door_file(drop_file.bytes);
     if (auto const* error = std::get_if<DoorFileError>(&parsed))
         return Refusal { 2, door_file_message(board.door_file, *error) };
     door = std::get<DoorFile>(parsed);

@@ -1,14 +1,11 @@
 #include "hosts/program/config_file.h"
 
+#include "hosts/files/small_file.h"
 #include "hosts/messages/message_text.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace hosts {
 
@@ -42,43 +39,14 @@ std::vector<std::string> system_config_paths(char const* xdg_config_dirs)
 std::variant<std::optional<ConfigFile>, ConfigReadError> read_config_file(std::string const& path, bool must_exist)
 {
     auto const failure = [&](std::string const& why) { return ConfigReadError { printable(path) + ": " + why }; };
-    // Not blocking on open: a FIFO in the file's place must not hang the start.
-    int const fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT && !must_exist)
-            return std::optional<ConfigFile> {};
-        return failure(std::strerror(errno));
-    }
-    std::string text;
-    std::string why;
-    struct stat status { };
-    if (fstat(fd, &status) != 0) {
-        why = std::strerror(errno);
-    } else if (!S_ISREG(status.st_mode)) {
-        why = "not a regular file";
-    } else {
-        char buffer[4096];
-        for (;;) {
-            ssize_t const got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                why = std::strerror(errno);
-                break;
-            }
-            if (got == 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(got));
-            if (text.size() > largest_config_file) {
-                why = "longer than " + std::to_string(largest_config_file) + " bytes";
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    if (!why.empty())
-        return failure(why);
-    return std::optional<ConfigFile> { ConfigFile { path, std::move(text) } };
+    SmallFile file = read_small_file(path, largest_config_file);
+    if (file.open_error == ENOENT && !must_exist)
+        return std::optional<ConfigFile> {};
+    if (!file.failure.empty())
+        return failure(file.failure);
+    if (file.bytes.size() > largest_config_file)
+        return failure("longer than " + std::to_string(largest_config_file) + " bytes");
+    return std::optional<ConfigFile> { ConfigFile { path, std::move(file.bytes) } };
 }
 
 }  // namespace hosts
